@@ -1,0 +1,46 @@
+# Shared build settings and the helpers every library uses.
+#
+# Each library lives in libs/<name>/ with its public headers under
+# include/mirtel/<name>/, its sources in src/ and its tests in tests/.
+
+add_library(mirtel_build_settings INTERFACE)
+target_compile_options(mirtel_build_settings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wimplicit-fallthrough)
+if(MIRTEL_WARNINGS_AS_ERRORS)
+    target_compile_options(mirtel_build_settings INTERFACE -Werror)
+endif()
+if(MIRTEL_SANITIZE)
+    set(mirtel_sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    target_compile_options(mirtel_build_settings INTERFACE ${mirtel_sanitizer_flags})
+    target_link_options(mirtel_build_settings INTERFACE ${mirtel_sanitizer_flags})
+endif()
+
+# mirtel_library(<name> SOURCES <files...> [DEPENDS <targets...>])
+# Creates the target mirtel_<name> (alias mirtel::<name>) from libs/<name>/.
+function(mirtel_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
+    if(arg_SOURCES)
+        add_library(mirtel_${name} STATIC ${arg_SOURCES})
+        target_include_directories(mirtel_${name} PUBLIC include)
+        target_link_libraries(mirtel_${name} PUBLIC mirtel_build_settings ${arg_DEPENDS})
+    else()
+        add_library(mirtel_${name} INTERFACE)
+        target_include_directories(mirtel_${name} INTERFACE include)
+        target_link_libraries(mirtel_${name} INTERFACE mirtel_build_settings ${arg_DEPENDS})
+    endif()
+    add_library(mirtel::${name} ALIAS mirtel_${name})
+endfunction()
+
+# mirtel_tests(<name> SOURCES <files...> [DEPENDS <targets...>] [PROPERTIES <ctest properties...>])
+# One GoogleTest executable per library; every test case becomes a CTest test.
+function(mirtel_tests name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS;PROPERTIES")
+    add_executable(mirtel_${name}_tests ${arg_SOURCES})
+    target_link_libraries(mirtel_${name}_tests PRIVATE
+        mirtel_build_settings ${arg_DEPENDS} GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(mirtel_${name}_tests
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ${arg_PROPERTIES})
+endfunction()

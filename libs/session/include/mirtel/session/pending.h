@@ -1,0 +1,70 @@
+#pragma once
+
+#include "mirtel/support/channel.h"
+
+#include <expected>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace mirtel::session {
+
+// Why Pending::try_receive() gave no value.
+enum class PendingStatus {
+    Empty, // the worker is still running
+    Lost,  // the worker ended without delivering a value
+};
+
+template <class T>
+using PendingPoll = std::expected<T, PendingStatus>;
+
+// A value that a worker thread delivers later: the receiving end of a
+// one-shot channel whose sending end belongs to the worker. Polled without
+// blocking on the session thread. Destroying it never waits: the worker runs
+// to its end and its delivery is dropped.
+template <class T>
+class Pending {
+public:
+    // A Pending whose value is already there: the first poll gives it, every
+    // later one Lost.
+    static Pending ready(T value) {
+        auto [sender, receiver] = support::make_channel<T>();
+        sender.send(std::move(value));
+        return Pending(std::move(receiver));
+    }
+
+    // Runs `work` (a callable returning T) on a new detached thread and
+    // delivers its result. A worker that throws, or a thread that cannot be
+    // started, ends without a value, which the poll reports as Lost.
+    template <class Work>
+    static Pending spawn(Work work) {
+        auto [sender, receiver] = support::make_channel<T>();
+        try {
+            std::thread([sender = std::move(sender), work = std::move(work)]() mutable {
+                try {
+                    sender.send(work());
+                } catch (...) {
+                    // Dropping the sender without a value tells the poller.
+                }
+            }).detach();
+        } catch (std::system_error const&) {
+            // No thread: the sender went with the callable, so the poll says Lost.
+        }
+        return Pending(std::move(receiver));
+    }
+
+    PendingPoll<T> try_receive() {
+        auto received = receiver_.try_receive();
+        if (received)
+            return std::move(*received);
+        return std::unexpected(received.error() == support::ReceiveStatus::Empty ? PendingStatus::Empty
+                                                                                 : PendingStatus::Lost);
+    }
+
+private:
+    explicit Pending(support::Receiver<T> receiver) : receiver_(std::move(receiver)) {}
+
+    support::Receiver<T> receiver_;
+};
+
+} // namespace mirtel::session

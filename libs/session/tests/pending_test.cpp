@@ -1,0 +1,73 @@
+#include "mirtel/session/pending.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace mirtel::session {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls until the worker has delivered or ended; the workers here finish as
+// soon as the test lets them, so this never waits on a timer.
+template <class T>
+PendingPoll<T> poll_until_settled(Pending<T>& pending) {
+    for (;;) {
+        auto poll = pending.try_receive();
+        if (poll || poll.error() != PendingStatus::Empty)
+            return poll;
+        std::this_thread::yield();
+    }
+}
+
+TEST(Pending, ReadyGivesTheValueOnceThenLost) {
+    auto pending = Pending<std::string>::ready("answer");
+    EXPECT_EQ(pending.try_receive(), "answer");
+    EXPECT_EQ(pending.try_receive().error(), PendingStatus::Lost);
+    EXPECT_EQ(pending.try_receive().error(), PendingStatus::Lost);
+}
+
+TEST(Pending, SpawnIsEmptyUntilTheWorkReturns) {
+    std::promise<void> release;
+    auto pending = Pending<int>::spawn([gate = release.get_future()]() mutable {
+        gate.wait();
+        return 42;
+    });
+    EXPECT_EQ(pending.try_receive().error(), PendingStatus::Empty);
+    EXPECT_EQ(pending.try_receive().error(), PendingStatus::Empty);
+    release.set_value();
+    EXPECT_EQ(poll_until_settled(pending), 42);
+    EXPECT_EQ(pending.try_receive().error(), PendingStatus::Lost);
+}
+
+TEST(Pending, WorkerThatEndsWithoutAValueIsLost) {
+    auto pending = Pending<int>::spawn([]() -> int { throw std::runtime_error("no answer"); });
+    EXPECT_EQ(poll_until_settled(pending).error(), PendingStatus::Lost);
+}
+
+TEST(Pending, DestroyingItDoesNotWaitForTheWorker) {
+    std::promise<void> release;
+    std::atomic<bool> finished = false;
+    {
+        auto pending = Pending<int>::spawn([gate = release.get_future().share(), &finished] {
+            gate.wait();
+            finished = true;
+            return 1;
+        });
+    }
+    // Reaching this line with the worker still blocked shows the destructor
+    // did not join it.
+    EXPECT_FALSE(finished);
+    release.set_value();
+    while (!finished)
+        std::this_thread::yield();
+}
+
+} // namespace
+} // namespace mirtel::session

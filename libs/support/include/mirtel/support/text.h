@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mirtel::support {
+
+// True for the characters with the Unicode White_Space property.
+bool is_white_space(char32_t scalar);
+
+// The text without the White_Space characters at both ends; inner ones stay.
+// Ill-formed UTF-8 at an end is not white space and stops the trimming.
+std::string_view trim_white_space(std::string_view text);
+
+// A value the user gave, as messages quote it: in double quotes, with
+// backslash escapes for double quotes, backslashes and control characters
+// (\n, \r, \t, \0, others as \u{7f}); bytes that are not UTF-8 as \xff.
+std::string quoted(std::string_view text);
+
+} // namespace mirtel::support

@@ -1,0 +1,87 @@
+#include "mirtel/support/text.h"
+
+#include "mirtel/support/utf8.h"
+
+#include <cstdint>
+
+namespace mirtel::support {
+
+namespace {
+
+void append_hex(std::string& out, std::uint32_t value, int min_digits) {
+    static constexpr char digits[] = "0123456789abcdef";
+    char buffer[8];
+    int count = 0;
+    do {
+        buffer[count++] = digits[value & 0xF];
+        value >>= 4;
+    } while (value != 0 || count < min_digits);
+    while (count > 0)
+        out.push_back(buffer[--count]);
+}
+
+} // namespace
+
+bool is_white_space(char32_t scalar) {
+    switch (scalar) {
+    case U'\u0009': case U'\u000A': case U'\u000B': case U'\u000C': case U'\u000D':
+    case U'\u0020': case U'\u0085': case U'\u00A0': case U'\u1680':
+    case U'\u2028': case U'\u2029': case U'\u202F': case U'\u205F': case U'\u3000':
+        return true;
+    default:
+        return scalar >= U'\u2000' && scalar <= U'\u200A';
+    }
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    while (!text.empty()) {
+        DecodedScalar const first = decode_utf8(text, 0);
+        if (!first.well_formed || !is_white_space(first.scalar))
+            break;
+        text.remove_prefix(first.length);
+    }
+    while (auto const last = last_scalar(text)) {
+        if (!is_white_space(*last))
+            break;
+        std::string last_bytes;
+        append_utf8(last_bytes, *last);
+        text.remove_suffix(last_bytes.size());
+    }
+    return text;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t position = 0; position < text.size();) {
+        DecodedScalar const decoded = decode_utf8(text, position);
+        if (!decoded.well_formed) {
+            for (std::size_t i = 0; i < decoded.length; ++i) {
+                out += "\\x";
+                append_hex(out, static_cast<unsigned char>(text[position + i]), 2);
+            }
+        } else {
+            char32_t const c = decoded.scalar;
+            switch (c) {
+            case U'"': out += "\\\""; break;
+            case U'\\': out += "\\\\"; break;
+            case U'\n': out += "\\n"; break;
+            case U'\r': out += "\\r"; break;
+            case U'\t': out += "\\t"; break;
+            case U'\0': out += "\\0"; break;
+            default:
+                if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+                    out += "\\u{";
+                    append_hex(out, c, 1);
+                    out += '}';
+                } else {
+                    out.append(text.substr(position, decoded.length));
+                }
+            }
+        }
+        position += decoded.length;
+    }
+    out += '"';
+    return out;
+}
+
+} // namespace mirtel::support

@@ -1,0 +1,49 @@
+#include "mirtel/support/text.h"
+
+#include <gtest/gtest.h>
+
+namespace mirtel::support {
+namespace {
+
+TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+    struct Case {
+        std::string_view text;
+        std::string_view expected;
+    };
+    Case const cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"\u3000\u00A0", ""},
+        {"\u2003scan a document\n", "scan a document"},
+        {"\t\v\f\r\x20\u0085\u1680\u2000\u200A\u2028\u2029\u202F\u205F word \u3000", "word"},
+        {"inner  \u00A0 blanks", "inner  \u00A0 blanks"},
+        {"ends in zero width space\u200B", "ends in zero width space\u200B"},
+        {"\u180Emongolian vowel separator", "\u180Emongolian vowel separator"},
+        {"  \xFF  ", "\xFF"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(trim_white_space(c.text), c.expected) << quoted(c.text);
+}
+
+TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
+    struct Case {
+        std::string_view text;
+        std::string_view expected;
+    };
+    Case const cases[] = {
+        {"", R"("")"},
+        {"Ctrl+Foo", R"("Ctrl+Foo")"},
+        {"say \"hi\"", R"("say \"hi\"")"},
+        {"C:\\path", R"("C:\\path")"},
+        {"line\nfeed\ttab\rreturn", R"("line\nfeed\ttab\rreturn")"},
+        {std::string_view("nul\0", 4), R"("nul\0")"},
+        {"\x1b[0m\x7f\u0085", R"("\u{1b}[0m\u{7f}\u{85}")"},
+        {"città «x» ‘y’", R"("città «x» ‘y’")"},
+        {"bad \xC3 byte", R"("bad \xc3 byte")"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(quoted(c.text), c.expected);
+}
+
+} // namespace
+} // namespace mirtel::support
