@@ -1,5 +1,7 @@
 #include "mirtel/configuration/language.h"
 
+#include "saved_environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,34 +38,10 @@ TEST(Language, CodesFollowTheTableOrder) {
 // Sets the locale variables for one case and puts the old values back.
 class LocaleEnvironment : public testing::Test {
 protected:
-    static constexpr char const* variables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-
-    void SetUp() override {
-        for (char const* name : variables)
-            if (char const* value = std::getenv(name))
-                saved_[name] = value;
-    }
-    void TearDown() override {
-        for (char const* name : variables) {
-            auto const it = saved_.find(name);
-            if (it == saved_.end())
-                unsetenv(name);
-            else
-                setenv(name, it->second.c_str(), 1);
-        }
-    }
-    void set(std::map<std::string, std::string> const& values) {
-        for (char const* name : variables) {
-            auto const it = values.find(name);
-            if (it == values.end())
-                unsetenv(name);
-            else
-                setenv(name, it->second.c_str(), 1);
-        }
-    }
+    void set(std::map<std::string, std::string> const& values) { environment_.set(values); }
 
 private:
-    std::map<std::string, std::string> saved_;
+    SavedEnvironment environment_{"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
 };
 
 TEST_F(LocaleEnvironment, SystemLocaleFollowsGlibcOrder) {

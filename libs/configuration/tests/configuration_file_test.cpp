@@ -1,0 +1,326 @@
+#include "mirtel/configuration/configuration_file.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace mirtel::configuration {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string last_line(std::string const& text) {
+    std::string_view lines = text;
+    if (lines.ends_with('\n'))
+        lines.remove_suffix(1);
+    return std::string(lines.substr(lines.rfind('\n') + 1));
+}
+
+TEST(ConfigurationFileParse, RefusesWithTheReasonOnTheLastLine) {
+    constexpr std::string_view five_keys =
+        "expected one of `language`, `computer_notes_path`, `read_aloud`, `shortcut`, `shortcut_mode`";
+    struct Case {
+        std::string_view document;
+        std::string reason;
+    };
+    Case const cases[] = {
+        {"language = \"IT\"", "unknown variant `IT`, expected one of `auto`, `it`, `en`, `lt`"},
+        {"language = \"Auto\"", "unknown variant `Auto`, expected one of `auto`, `it`, `en`, `lt`"},
+        {"language = 1", "wanted string or table"},
+        {"language = true", "wanted string or table"},
+        {"language = [\"it\"]", "wanted string or table"},
+        {"language = 1979-05-27", "wanted string or table"},
+        {"read_aloud = \"true\"", "invalid type: string \"true\", expected a boolean"},
+        {"read_aloud = 5", "invalid type: integer `5`, expected a boolean"},
+        {"read_aloud = 1.5", "invalid type: floating point `1.5`, expected a boolean"},
+        {"computer_notes_path = false", "invalid type: boolean `false`, expected a string"},
+        {"shortcut = 12", "invalid type: integer `12`, expected a string"},
+        {"shortcut = \"Ctrl+f12\"",
+         "\"f12\" in the shortcut \"Ctrl+f12\" is not a key name such as F12, Space or KeyH."},
+        {"shortcut = \"Hyper+KeyH\"", "\"Hyper\" in the shortcut \"Hyper+KeyH\" is not Ctrl, Alt, Shift or Super."},
+        {"shortcut_mode = \"Press\"", "unknown variant `Press`, expected `push_to_talk` or `press`"},
+        {"shortcut_mode = 0", "wanted string or table"},
+        {"colour = \"red\"", "unknown field `colour`, " + std::string(five_keys)},
+        {"[general]\nlanguage = \"it\"", "unknown field `general`, " + std::string(five_keys)},
+        {"language = \"it\"\nlanguage = \"en\"", "duplicate key"},
+        // The first failure in the file wins, whatever the keys' alphabetical order.
+        {"shortcut_mode = \"hold\"\ncolour = 1", "unknown variant `hold`, expected `push_to_talk` or `press`"},
+        {"read_aloud = 1\nlanguage = 1", "invalid type: integer `1`, expected a boolean"},
+    };
+    for (auto const& c : cases) {
+        auto const file = ConfigurationFile::parse(c.document);
+        ASSERT_FALSE(file) << c.document;
+        EXPECT_EQ(last_line(file.error()), c.reason) << c.document;
+        EXPECT_TRUE(file.error().starts_with("TOML parse error at line ")) << file.error();
+        EXPECT_TRUE(file.error().ends_with("\n")) << file.error();
+    }
+}
+
+TEST(ConfigurationFileParse, ErrorTextIsExact) {
+    auto const file = ConfigurationFile::parse("# mine\n\nread_aloud = \"yes\"\n");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(),
+              "TOML parse error at line 3, column 14\n"
+              "  |\n"
+              "3 | read_aloud = \"yes\"\n"
+              "  |              ^^^^^\n"
+              "invalid type: string \"yes\", expected a boolean\n");
+}
+
+TEST(ConfigurationFileParse, ErrorTextMarksTheOffendingPartOfItsLine) {
+    struct Case {
+        std::string_view name;
+        std::string_view document;
+        std::string_view first_four_lines;
+    };
+    Case const cases[] = {
+        {"a wider gutter from line 10 on, without the line's carriage return",
+         "\n\n\n\n\n\n\n\n\n  colour = 1 # red\r\n",
+         "TOML parse error at line 10, column 3\n"
+         "   |\n"
+         "10 |   colour = 1 # red\n"
+         "   |   ^^^^^^\n"},
+        {"columns count characters; a table header's key is marked",
+         "[\"général\"]",
+         "TOML parse error at line 1, column 2\n"
+         "  |\n"
+         "1 | [\"général\"]\n"
+         "  |  ^^^^^^^^^\n"},
+        {"a value that goes on below its line is marked to the line's end",
+         "read_aloud = \"\"\"yes\nno\"\"\"",
+         "TOML parse error at line 1, column 14\n"
+         "  |\n"
+         "1 | read_aloud = \"\"\"yes\n"
+         "  |              ^^^^^^\n"},
+        {"text that is not TOML",
+         "computer_notes_path = \"é\" x",
+         "TOML parse error at line 1, column 27\n"
+         "  |\n"
+         "1 | computer_notes_path = \"é\" x\n"
+         "  |                           ^\n"},
+    };
+    for (auto const& c : cases) {
+        auto const file = ConfigurationFile::parse(c.document);
+        ASSERT_FALSE(file) << c.name;
+        EXPECT_TRUE(file.error().starts_with(c.first_four_lines)) << c.name << ":\n" << file.error();
+    }
+}
+
+TEST(ConfigurationFileParse, TakesEveryKeyInAnyOrderAndForm) {
+    auto const file = ConfigurationFile::parse("# settings\n"
+                                               "shortcut_mode = 'press'\n"
+                                               "\n"
+                                               "shortcut = \" cmd + KeyH \"  # by hand\n"
+                                               "read_aloud = false\n"
+                                               "computer_notes_path = '''  ~/notes.md  '''\n"
+                                               "\"language\" = \"lt\"\n");
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(*file, (ConfigurationFile{
+                         .language = LanguagePreference::Lt,
+                         .computer_notes_path = "  ~/notes.md  ",
+                         .read_aloud = false,
+                         .shortcut = Shortcut{.modifiers = modifier_super, .key = 26},
+                         .shortcut_mode = ShortcutMode::Press,
+                     }));
+
+    for (std::string_view empty : {"", "# only a comment\n\n", "\n\r\n"}) {
+        auto const nothing = ConfigurationFile::parse(empty);
+        ASSERT_TRUE(nothing) << nothing.error();
+        EXPECT_EQ(*nothing, ConfigurationFile{});
+    }
+    EXPECT_EQ(ConfigurationFile::parse("computer_notes_path = \"\"")->computer_notes_path, "");
+}
+
+TEST(ConfigurationFileText, WritesOneLinePerPresentKeyInOrder) {
+    ConfigurationFile file{
+        .language = LanguagePreference::It,
+        .read_aloud = false,
+        .shortcut = Shortcut{.modifiers = modifier_ctrl | modifier_shift, .key = 26},
+        .shortcut_mode = ShortcutMode::Press,
+    };
+    EXPECT_EQ(file.to_text(), "language = \"it\"\n"
+                              "read_aloud = false\n"
+                              "shortcut = \"Ctrl+Shift+KeyH\"\n"
+                              "shortcut_mode = \"press\"\n");
+    EXPECT_EQ((ConfigurationFile{.shortcut_mode = ShortcutMode::PushToTalk}.to_text()),
+              "shortcut_mode = \"push_to_talk\"\n");
+    EXPECT_EQ((ConfigurationFile{.computer_notes_path = "/home/ana/notes.md", .read_aloud = true}.to_text()),
+              "computer_notes_path = \"/home/ana/notes.md\"\nread_aloud = true\n");
+    EXPECT_EQ(ConfigurationFile{}.to_text(), "");
+}
+
+TEST(ConfigurationFileText, EscapesEveryControlCharacterSoThatTheTextReadsBack) {
+    std::string awkward = "a\"b\\c'd\u00e9\U0001F600 ";
+    for (int c = 0; c < 0x20; ++c)
+        awkward += static_cast<char>(c);
+    awkward += '\x7f';
+    ConfigurationFile const file{.computer_notes_path = awkward};
+    auto const text = file.to_text();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "computer_notes_path = \"a\\\"b\\\\c'd\u00e9\U0001F600 "
+                     "\\u0000\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000B\\f\\r\\u000E\\u000F"
+                     "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001A\\u001B\\u001C"
+                     "\\u001D\\u001E\\u001F\\u007F\"\n");
+    EXPECT_EQ(ConfigurationFile::parse(*text), file);
+
+    auto const not_utf8 = ConfigurationFile{.computer_notes_path = "notes\xff.md"}.to_text();
+    ASSERT_FALSE(not_utf8);
+    EXPECT_EQ(not_utf8.error(), "computer_notes_path is not valid UTF-8");
+}
+
+// A fresh directory standing in for the home directory, removed afterwards.
+class ConfigurationFileOnDisk : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "mirtel-configuration-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        path_ = home_ / ".config" / "mirtel" / "config.toml";
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    static void write(fs::path const& path, std::string_view contents) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+    static std::string contents_of(fs::path const& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream contents;
+        contents << in.rdbuf();
+        return contents.str();
+    }
+    static mode_t mode_of(fs::path const& path) {
+        struct stat status{};
+        EXPECT_EQ(stat(path.c_str(), &status), 0);
+        return status.st_mode & 07777;
+    }
+    // Every entry of the directory, to see that no temporary file is left.
+    static std::vector<std::string> entries_of(fs::path const& directory) {
+        std::vector<std::string> names;
+        for (auto const& entry : fs::directory_iterator(directory))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    }
+
+    fs::path home_;
+    fs::path path_;
+    ConfigurationFile const typical_{
+        .language = LanguagePreference::It,
+        .read_aloud = false,
+        .shortcut = Shortcut{.modifiers = modifier_ctrl | modifier_shift, .key = 26},
+        .shortcut_mode = ShortcutMode::Press,
+    };
+};
+
+TEST_F(ConfigurationFileOnDisk, SaveCreatesTheDirectoriesAndLoadReadsTheRecordBack) {
+    EXPECT_EQ(ConfigurationFile::load(path_), ConfigurationFile{});
+
+    ASSERT_TRUE(typical_.save(path_));
+    EXPECT_EQ(contents_of(path_), typical_.to_text().value());
+    EXPECT_EQ(mode_of(path_), 0600u);
+    EXPECT_EQ(entries_of(path_.parent_path()), std::vector<std::string>{"config.toml"});
+    EXPECT_EQ(ConfigurationFile::load(path_), typical_);
+
+    ConfigurationFile const every_key{
+        .language = LanguagePreference::Auto,
+        .computer_notes_path = "  ~/Documents/\"my\" notes\t.md ",
+        .read_aloud = true,
+        .shortcut = Shortcut{.modifiers = modifier_alt | modifier_super, .key = 215},
+        .shortcut_mode = ShortcutMode::PushToTalk,
+    };
+    ASSERT_TRUE(every_key.save(path_));
+    EXPECT_EQ(ConfigurationFile::load(path_), every_key);
+
+    ASSERT_TRUE(ConfigurationFile{}.save(path_));
+    EXPECT_EQ(contents_of(path_), "");
+}
+
+TEST_F(ConfigurationFileOnDisk, ShortcutTypedByHandIsWrittenInItsOwnForm) {
+    write(path_, "shortcut = \"cmd + KeyH\"\n");
+    auto const file = ConfigurationFile::load(path_);
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(file->save(path_));
+    EXPECT_EQ(contents_of(path_), "shortcut = \"Super+KeyH\"\n");
+}
+
+TEST_F(ConfigurationFileOnDisk, SaveOverAWiderFileLeavesMode0600) {
+    write(path_, "read_aloud = true\n");
+    fs::permissions(path_, fs::perms(0644));
+    ASSERT_TRUE(typical_.save(path_));
+    EXPECT_EQ(mode_of(path_), 0600u);
+    EXPECT_EQ(contents_of(path_), typical_.to_text().value());
+}
+
+TEST_F(ConfigurationFileOnDisk, SaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
+    fs::path const real = home_ / "dotfiles" / "mirtel.toml";
+    write(real, "read_aloud = true\n");
+    fs::create_directories(path_.parent_path());
+    fs::create_symlink("../../dotfiles/mirtel.toml", path_);
+
+    ASSERT_TRUE(typical_.save(path_));
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(contents_of(real), typical_.to_text().value());
+    EXPECT_EQ(mode_of(real), 0600u);
+    EXPECT_EQ(entries_of(real.parent_path()), std::vector<std::string>{"mirtel.toml"});
+}
+
+TEST_F(ConfigurationFileOnDisk, FailedSaveLeavesWhatWasThere) {
+    // A directory where config.toml should be.
+    fs::create_directories(path_ / "kept");
+    auto const over_directory = typical_.save(path_);
+    ASSERT_FALSE(over_directory);
+    EXPECT_EQ(over_directory.error(), path_.string() + ": Is a directory");
+    EXPECT_TRUE(fs::is_directory(path_ / "kept"));
+    EXPECT_EQ(entries_of(path_.parent_path()), std::vector<std::string>{"config.toml"});
+
+    // A file where a parent directory should be.
+    fs::remove_all(home_ / ".config");
+    write(home_ / ".config", "not a directory");
+    auto const under_file = typical_.save(path_);
+    ASSERT_FALSE(under_file);
+    EXPECT_EQ(under_file.error(), path_.string() + ": Not a directory");
+    EXPECT_EQ(contents_of(home_ / ".config"), "not a directory");
+}
+
+TEST_F(ConfigurationFileOnDisk, WriteFailingPartWayLeavesTheOldFileWhole) {
+    std::string const old_text = "language = \"lt\"\n";
+    write(path_, old_text);
+    // Writes beyond a few bytes fail with EFBIG, as on a full disk.
+    auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto const saved = typical_.save(path_);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), path_.string() + ": File too large");
+    EXPECT_EQ(contents_of(path_), old_text);
+    EXPECT_EQ(entries_of(path_.parent_path()), std::vector<std::string>{"config.toml"});
+}
+
+TEST_F(ConfigurationFileOnDisk, LoadFailuresNameThePath) {
+    fs::create_directories(path_);
+    EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": Is a directory");
+    fs::remove(path_);
+
+    write(path_, "language = \"it\xff\"\n");
+    EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": Not valid UTF-8 text");
+
+    write(path_, "language = \"IT\"\n");
+    EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": " + ConfigurationFile::parse("language = \"IT\"").error());
+}
+
+} // namespace
+} // namespace mirtel::configuration
