@@ -1,0 +1,64 @@
+#include "mirtel/scripted_guidance_model/scripted_guidance_model.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace mirtel::scripted_guidance_model {
+
+using Answer = session::RequirementResult<session::Guidance>;
+
+struct ScriptedGuidanceModel::Script {
+    std::mutex mutex;
+    std::deque<session::Guidance> answers; // shared by every conversation
+    std::vector<std::vector<session::GuidanceQuery>> queries; // one list per conversation
+};
+
+ScriptedGuidanceModel::ScriptedGuidanceModel(session::Duration delay)
+    : script_(std::make_shared<Script>()), delay_(delay) {}
+
+ScriptedGuidanceModel ScriptedGuidanceModel::with_delay(session::Duration delay) {
+    return ScriptedGuidanceModel(delay);
+}
+
+void ScriptedGuidanceModel::push_guidance(session::Guidance guidance) {
+    std::lock_guard lock(script_->mutex);
+    script_->answers.push_back(std::move(guidance));
+}
+
+std::vector<std::vector<session::GuidanceQuery>> ScriptedGuidanceModel::queries() const {
+    std::lock_guard lock(script_->mutex);
+    return script_->queries;
+}
+
+std::unique_ptr<session::GuidanceConversation> ScriptedGuidanceModel::start_conversation() {
+    std::lock_guard lock(script_->mutex);
+    script_->queries.emplace_back();
+    return std::make_unique<ScriptedGuidanceConversation>(script_->queries.size() - 1, script_, delay_);
+}
+
+ScriptedGuidanceConversation::ScriptedGuidanceConversation(std::size_t index,
+                                                           std::shared_ptr<ScriptedGuidanceModel::Script> script,
+                                                           session::Duration delay)
+    : index_(index), script_(std::move(script)), delay_(delay) {}
+
+session::Pending<Answer> ScriptedGuidanceConversation::request_guidance(session::GuidanceQuery query) {
+    Answer answer = std::unexpected(session::RequirementError{"the scripted guidance model has no more answers"});
+    {
+        std::lock_guard lock(script_->mutex);
+        script_->queries[index_].push_back(std::move(query));
+        if (!script_->answers.empty()) {
+            answer = std::move(script_->answers.front());
+            script_->answers.pop_front();
+        }
+    }
+    if (delay_ <= session::Duration::zero())
+        return session::Pending<Answer>::ready(std::move(answer));
+    return session::Pending<Answer>::spawn([answer = std::move(answer), delay = delay_]() mutable {
+        std::this_thread::sleep_for(delay);
+        return std::move(answer);
+    });
+}
+
+} // namespace mirtel::scripted_guidance_model
