@@ -15,7 +15,7 @@ namespace mirtel::cloud_protocol {
 
 // What came of the step the user was shown.
 enum class StepOutcome : std::uint8_t {
-    ClickedInsideTarget = 0, // "clicked_inside_target"
+    ClickedInsideTarget = 0,  // "clicked_inside_target"
     ClickedOutsideTarget = 1, // "clicked_outside_target": elsewhere, not on the helper's panel
     PressedNext = 2,          // "pressed_next"
 };

@@ -28,9 +28,9 @@ struct TextPosition {
 
 struct JsonMember;
 
-// One parsed JSON value and the place just after its last byte. Integers
-// that fit keep their exact value: non-negative ones as uint64_t, negative
-// ones as int64_t; every other number is a double.
+// One parsed JSON value and where reading it stopped (at its last byte).
+// Integers that fit keep their exact value: non-negative ones as uint64_t,
+// negative ones as int64_t; every other number is a double.
 struct JsonValue {
     using Array = std::vector<JsonValue>;
     using Object = std::vector<JsonMember>; // in text order; keys unique
@@ -65,7 +65,7 @@ public:
     // The value as an object; "invalid type: ..., expected an object" for
     // anything else.
     static support::Result<ObjectReader> of(JsonValue const& value);
-    static support::Result<ObjectReader> of(JsonValue&&) = delete; // would outlive its value
+    static support::Result<ObjectReader> of(JsonValue&&) = delete; // the reader would outlive it
 
     // A JSON string ("missing field `k`" when the key is absent).
     support::Result<std::string> required_text(std::string_view key) const;
@@ -113,8 +113,8 @@ auto read_object_text(std::string_view json_text, ReadFields read_fields)
     return read_fields(*object);
 }
 
-// Reads the JSON text of an answer record. Each record's header declares the
-// records it can be read as.
+// Reads the JSON text of an answer record: Guidance, Transcription, Speech,
+// Account or ErrorResponse, each declared in its record's header.
 template <class Record>
 support::Result<Record> read_record(std::string_view json_text);
 
