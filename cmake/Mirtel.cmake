@@ -16,6 +16,20 @@ if(MIRTEL_SANITIZE)
     target_compile_options(mirtel_build_settings INTERFACE ${mirtel_sanitizer_flags})
     target_link_options(mirtel_build_settings INTERFACE ${mirtel_sanitizer_flags})
 endif()
+if(MIRTEL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "MIRTEL_FUZZ needs clang (libFuzzer); see tools/fuzz")
+    endif()
+    set(mirtel_fuzz_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_compile_options(mirtel_build_settings INTERFACE -fsanitize=fuzzer-no-link ${mirtel_fuzz_sanitizers})
+    target_link_options(mirtel_build_settings INTERFACE ${mirtel_fuzz_sanitizers})
+    # libstdc++ 12 offers std::expected only to compilers that announce
+    # C++20 concepts in full; clang 16 implements what <expected> needs but
+    # still announces the older value.
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+        target_compile_options(mirtel_build_settings INTERFACE -U__cpp_concepts -D__cpp_concepts=202002L)
+    endif()
+endif()
 
 # mirtel_library(<name> SOURCES <files...> [DEPENDS <targets...>])
 # Creates the target mirtel_<name> (alias mirtel::<name>) from libs/<name>/.
@@ -43,4 +57,16 @@ function(mirtel_tests name)
     gtest_discover_tests(mirtel_${name}_tests
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ${arg_PROPERTIES})
+endfunction()
+
+# mirtel_fuzzer(<name> SOURCES <files...> [DEPENDS <targets...>])
+# A libFuzzer target mirtel_<name>_fuzzer, built only with MIRTEL_FUZZ (tools/fuzz).
+function(mirtel_fuzzer name)
+    if(NOT MIRTEL_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
+    add_executable(mirtel_${name}_fuzzer ${arg_SOURCES})
+    target_link_libraries(mirtel_${name}_fuzzer PRIVATE mirtel_build_settings ${arg_DEPENDS})
+    target_link_options(mirtel_${name}_fuzzer PRIVATE -fsanitize=fuzzer)
 endfunction()

@@ -53,10 +53,16 @@ public:
         return Pending(std::move(receiver));
     }
 
+    // After the value has been taken every poll gives Lost, also while the
+    // worker thread has not yet let go of its sending end.
     PendingPoll<T> try_receive() {
+        if (delivered_)
+            return std::unexpected(PendingStatus::Lost);
         auto received = receiver_.try_receive();
-        if (received)
+        if (received) {
+            delivered_ = true;
             return std::move(*received);
+        }
         return std::unexpected(received.error() == support::ReceiveStatus::Empty ? PendingStatus::Empty
                                                                                  : PendingStatus::Lost);
     }
@@ -65,6 +71,7 @@ private:
     explicit Pending(support::Receiver<T> receiver) : receiver_(std::move(receiver)) {}
 
     support::Receiver<T> receiver_;
+    bool delivered_ = false;
 };
 
 } // namespace mirtel::session
