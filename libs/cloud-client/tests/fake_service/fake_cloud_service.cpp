@@ -1,0 +1,235 @@
+#include "fake_cloud_service.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace mirtel::cloud_client::fake_service {
+
+namespace {
+
+constexpr int poll_interval_ms = 50;
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower_ascii(a[i]) != lower_ascii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Reads the head (request line and header fields) from `head`.
+RecordedRequest parse_head(std::string_view head) {
+    RecordedRequest request;
+    std::size_t line_end = head.find("\r\n");
+    std::string_view const request_line = head.substr(0, line_end);
+    std::size_t const first_blank = request_line.find(' ');
+    std::size_t const second_blank = request_line.find(' ', first_blank + 1);
+    request.method = request_line.substr(0, first_blank);
+    request.target = request_line.substr(first_blank + 1, second_blank - first_blank - 1);
+    request.version = second_blank == std::string_view::npos ? "" : request_line.substr(second_blank + 1);
+    while (line_end != std::string_view::npos) {
+        std::size_t const start = line_end + 2;
+        line_end = head.find("\r\n", start);
+        std::string_view const line = head.substr(start, line_end - start);
+        std::size_t const colon = line.find(':');
+        if (colon != std::string_view::npos)
+            request.headers.emplace_back(line.substr(0, colon), trim_blanks(line.substr(colon + 1)));
+    }
+    return request;
+}
+
+std::string answer_text(ScriptedAnswer const& answer) {
+    std::string text = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
+    for (auto const& [name, value] : answer.headers)
+        text += name + ": " + value + "\r\n";
+    text += "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+    text += answer.body;
+    return text;
+}
+
+void send_all(int connection, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t const sent = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+} // namespace
+
+std::string_view RecordedRequest::path() const {
+    return std::string_view(target).substr(0, target.find('?'));
+}
+
+std::string_view RecordedRequest::query() const {
+    std::size_t const question_mark = target.find('?');
+    return question_mark == std::string::npos ? std::string_view() : std::string_view(target).substr(question_mark + 1);
+}
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+    for (auto const& [field_name, value] : headers) {
+        if (equal_ignoring_ascii_case(field_name, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+FakeCloudService::FakeCloudService() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = 0;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, SOMAXCONN) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("the fake cloud service cannot listen on 127.0.0.1");
+    port_ = ntohs(address.sin_port);
+    accept_thread_ = std::thread([this] { accept_connections(); });
+}
+
+FakeCloudService::~FakeCloudService() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopping_changed_.notify_all();
+    accept_thread_.join();
+    // No new connection thread starts once the accepting thread has ended.
+    for (std::thread& thread : connection_threads_)
+        thread.join();
+    close(listener_);
+}
+
+std::string FakeCloudService::base_url() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void FakeCloudService::add_answer(ScriptedAnswer answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(answer));
+}
+
+void FakeCloudService::set_responder(Responder responder) {
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+}
+
+std::vector<RecordedRequest> FakeCloudService::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void FakeCloudService::accept_connections() {
+    while (true) {
+        if (stopping())
+            return;
+        pollfd ready{listener_, POLLIN, 0};
+        if (poll(&ready, 1, poll_interval_ms) <= 0)
+            continue;
+        int const connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        std::lock_guard lock(mutex_);
+        connection_threads_.emplace_back([this, connection] {
+            serve(connection);
+            close(connection);
+        });
+    }
+}
+
+void FakeCloudService::serve(int connection) {
+    std::string data;
+    std::size_t head_end = std::string::npos;
+    std::optional<RecordedRequest> request;
+    std::size_t body_length = 0;
+    while (true) {
+        if (!request) {
+            head_end = data.find("\r\n\r\n");
+            if (head_end != std::string::npos) {
+                request = parse_head(std::string_view(data).substr(0, head_end));
+                std::optional<std::string> const content_length = request->header("Content-Length");
+                body_length = content_length ? std::strtoull(content_length->c_str(), nullptr, 10) : 0;
+            }
+        }
+        if (request && data.size() - (head_end + 4) >= body_length)
+            break;
+        if (stopping())
+            return;
+        pollfd ready{connection, POLLIN, 0};
+        if (poll(&ready, 1, poll_interval_ms) <= 0)
+            continue;
+        char buffer[65536];
+        ssize_t const received = recv(connection, buffer, sizeof buffer, 0);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+            return;
+        data.append(buffer, static_cast<std::size_t>(received));
+    }
+    request->body = data.substr(head_end + 4, body_length);
+
+    ScriptedAnswer const answer = answer_for(*request);
+    if (!pause(answer.delay) || answer.close_without_answer)
+        return;
+    send_all(connection, answer_text(answer));
+    shutdown(connection, SHUT_WR);
+}
+
+ScriptedAnswer FakeCloudService::answer_for(RecordedRequest const& request) {
+    Responder responder;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        if (!answers_.empty()) {
+            ScriptedAnswer answer = std::move(answers_.front());
+            answers_.pop_front();
+            return answer;
+        }
+        responder = responder_;
+    }
+    if (responder)
+        return responder(request);
+    return ScriptedAnswer{404, {}, "no scripted answer"};
+}
+
+bool FakeCloudService::stopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
+bool FakeCloudService::pause(std::chrono::milliseconds delay) {
+    std::unique_lock lock(mutex_);
+    return !stopping_changed_.wait_for(lock, delay, [this] { return stopping_; });
+}
+
+void keep_proxies_off_loopback() {
+    for (char const* name : {"NO_PROXY", "no_proxy"})
+        setenv(name, "127.0.0.1,localhost", 1);
+}
+
+} // namespace mirtel::cloud_client::fake_service

@@ -1,0 +1,219 @@
+#include "mirtel/cloud_client/http_client.h"
+
+#include "fake_cloud_service.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace mirtel::cloud_client {
+namespace {
+
+using fake_service::FakeCloudService;
+using fake_service::RecordedRequest;
+using fake_service::ScriptedAnswer;
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { fake_service::keep_proxies_off_loopback(); }
+
+    std::string url(std::string_view path) const { return service.base_url() + std::string(path); }
+
+    FakeCloudService service;
+};
+
+TEST_F(HttpClientTest, GetSendsTheBearerTokenAndNoBody) {
+    service.add_answer({200, {{"Content-Type", "application/json"}}, R"({"email":"a@example.com"})"});
+    HttpClient const client;
+
+    support::Result<HttpAnswer> const answer = client.get(url("/v1/account"), "token-1");
+
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, R"({"email":"a@example.com"})");
+    auto const requests = service.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    RecordedRequest const& request = requests[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/v1/account");
+    EXPECT_EQ(request.version, "HTTP/1.1");
+    EXPECT_EQ(request.header("Authorization"), "Bearer token-1");
+    EXPECT_EQ(request.header("Content-Type"), std::nullopt);
+    EXPECT_EQ(request.header("Content-Length"), std::nullopt);
+    EXPECT_EQ(request.header("Expect"), std::nullopt);
+    EXPECT_EQ(request.header("User-Agent"), std::nullopt);
+    EXPECT_EQ(request.body, "");
+}
+
+TEST_F(HttpClientTest, PostJsonSendsTheBodyWithItsTypeAndLengthAndNoExpect) {
+    // Above 1 MiB libcurl would otherwise ask for "100 Continue" first.
+    std::string const small_body = "{\n  \"language\": \"it\"\n}";
+    std::string const large_body = "{\"pcm16_base64\": \"" + std::string(2 * 1024 * 1024, 'A') + "\"}";
+    for (std::string const& body : {small_body, large_body}) {
+        FakeCloudService fresh;
+        fresh.add_answer({200, {}, "{}"});
+        HttpClient const client;
+
+        support::Result<HttpAnswer> const answer = client.post_json(fresh.base_url() + "/v1/speech", "tok", body);
+
+        ASSERT_TRUE(answer.has_value()) << answer.error();
+        auto const requests = fresh.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        RecordedRequest const& request = requests[0];
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/v1/speech");
+        EXPECT_EQ(request.header("Authorization"), "Bearer tok");
+        EXPECT_EQ(request.header("Content-Type"), "application/json; charset=utf-8");
+        EXPECT_EQ(request.header("Content-Length"), std::to_string(body.size()));
+        EXPECT_EQ(request.header("Expect"), std::nullopt);
+        EXPECT_TRUE(request.body == body);
+    }
+}
+
+TEST_F(HttpClientTest, PostFormEncodesTheFieldsInOrderWithoutAuthorization) {
+    service.add_answer({200, {}, "{}"});
+    HttpClient const client;
+    FormField const fields[] = {
+        {"grant_type", "authorization_code"},
+        {"client_id", "abc123"},
+        {"code", "a b+c&d=é"},
+        {"redirect_uri", "http://localhost:47831/callback"},
+        {"code_verifier", "x-_~."},
+    };
+
+    support::Result<HttpAnswer> const answer = client.post_form(url("/oauth2/token"), fields);
+
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    auto const requests = service.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    RecordedRequest const& request = requests[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/oauth2/token");
+    EXPECT_EQ(request.header("Authorization"), std::nullopt);
+    EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.header("Expect"), std::nullopt);
+    EXPECT_EQ(request.body, "grant_type=authorization_code&client_id=abc123&code=a%20b%2Bc%26d%3D%C3%A9"
+                            "&redirect_uri=http%3A%2F%2Flocalhost%3A47831%2Fcallback&code_verifier=x-_~.");
+}
+
+TEST_F(HttpClientTest, ErrorStatusesAreAnswersWithTheirBody) {
+    service.add_answer({401, {}, R"({"error":"unauthorized"})"});
+    service.add_answer({502, {}, "<html>bad gateway</html>"});
+    HttpClient const client;
+
+    support::Result<HttpAnswer> const unauthorized = client.get(url("/v1/account"), "t");
+    support::Result<HttpAnswer> const bad_gateway = client.post_json(url("/v1/guidance"), "t", "{}");
+
+    ASSERT_TRUE(unauthorized.has_value()) << unauthorized.error();
+    EXPECT_EQ(unauthorized->status, 401);
+    EXPECT_EQ(unauthorized->body, R"({"error":"unauthorized"})");
+    ASSERT_TRUE(bad_gateway.has_value()) << bad_gateway.error();
+    EXPECT_EQ(bad_gateway->status, 502);
+    EXPECT_EQ(bad_gateway->body, "<html>bad gateway</html>");
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowed) {
+    service.add_answer({307, {{"Location", "/v1/elsewhere"}}, ""});
+    service.add_answer({200, {}, "moved"});
+    HttpClient const client;
+
+    support::Result<HttpAnswer> const answer = client.get(url("/v1/account"), "t");
+
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(answer->body, "moved");
+    auto const requests = service.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/v1/elsewhere");
+}
+
+TEST_F(HttpClientTest, NoAnswerIsAFailureWithADescription) {
+    // A port that was just free: nothing listens there.
+    int const probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(probe);
+    std::string const closed_port_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/account";
+    ScriptedAnswer hang_up;
+    hang_up.close_without_answer = true;
+    service.add_answer(hang_up);
+    HttpClient const client;
+
+    support::Result<HttpAnswer> const refused = client.get(closed_port_url, "t");
+    support::Result<HttpAnswer> const hung_up = client.get(url("/v1/account"), "t");
+
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().find("onnect"), std::string::npos) << refused.error();
+    ASSERT_FALSE(hung_up.has_value());
+    EXPECT_FALSE(hung_up.error().empty());
+}
+
+TEST_F(HttpClientTest, AnswersAboveTheSizeLimitAreRefused) {
+    service.add_answer({200, {}, std::string(1000, 'x')});
+    service.add_answer({200, {}, std::string(1001, 'x')});
+    HttpClient const client(HttpClientLimits{std::chrono::seconds(30), 1000});
+
+    support::Result<HttpAnswer> const at_limit = client.get(url("/a"), "t");
+    support::Result<HttpAnswer> const above_limit = client.get(url("/b"), "t");
+
+    ASSERT_TRUE(at_limit.has_value()) << at_limit.error();
+    EXPECT_EQ(at_limit->body.size(), 1000u);
+    ASSERT_FALSE(above_limit.has_value());
+    EXPECT_EQ(above_limit.error(), "the answer is larger than 1000 bytes");
+}
+
+TEST_F(HttpClientTest, AnExchangeEndsAtItsTimeLimit) {
+    ScriptedAnswer slow{200, {}, "late"};
+    slow.delay = std::chrono::seconds(30);
+    service.add_answer(slow);
+    HttpClient const client(HttpClientLimits{std::chrono::milliseconds(200)});
+
+    support::Result<HttpAnswer> const answer = client.get(url("/v1/account"), "t");
+
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_NE(answer.error().find("timed out"), std::string::npos) << answer.error();
+}
+
+TEST_F(HttpClientTest, ServesSeveralThreadsAtOnce) {
+    service.set_responder([](RecordedRequest const& request) {
+        return ScriptedAnswer{200, {}, std::string(request.path())};
+    });
+    HttpClient const client;
+    std::vector<std::thread> threads;
+    std::vector<int> correct_answers(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) {
+                std::string const path = "/t" + std::to_string(t) + "/" + std::to_string(i);
+                support::Result<HttpAnswer> const answer = client.get(url(path), "t");
+                if (answer && answer->body == path)
+                    ++correct_answers[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(correct_answers, std::vector<int>(4, 5));
+    EXPECT_EQ(service.requests().size(), 20u);
+}
+
+TEST(ReasonPhrase, GivesTheStandardPhraseOrUnknown) {
+    EXPECT_EQ(reason_phrase(400), "Bad Request");
+    EXPECT_EQ(reason_phrase(200), "OK");
+    EXPECT_EQ(reason_phrase(418), "I'm a teapot");
+    EXPECT_EQ(reason_phrase(511), "Network Authentication Required");
+    EXPECT_EQ(reason_phrase(299), "<unknown status code>");
+    EXPECT_EQ(reason_phrase(600), "<unknown status code>");
+    EXPECT_EQ(reason_phrase(0), "<unknown status code>");
+}
+
+} // namespace
+} // namespace mirtel::cloud_client
