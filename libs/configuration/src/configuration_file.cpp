@@ -1,7 +1,7 @@
 #include "mirtel/configuration/configuration_file.h"
 
 #include "enumeration_texts.h"
-#include "file_access.h"
+#include "mirtel/support/file_access.h"
 
 #include "mirtel/configuration/configuration_directory.h"
 #include "mirtel/configuration/file_text.h"
@@ -71,7 +71,7 @@ support::Result<std::string> ConfigurationFile::to_text() const {
 }
 
 support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path const& path) {
-    std::expected<std::string, std::error_code> const contents = read_whole_file(path);
+    std::expected<std::string, std::error_code> const contents = support::read_whole_file(path);
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return ConfigurationFile{};
@@ -89,7 +89,7 @@ support::Result<void> ConfigurationFile::save(std::filesystem::path const& path)
     support::Result<std::string> const text = to_text();
     if (!text)
         return std::unexpected(text.error());
-    if (auto replaced = replace_file(path, *text, configuration_file_mode); !replaced)
+    if (auto replaced = support::replace_file(path, *text, configuration_file_mode); !replaced)
         return std::unexpected(path.string() + ": " + replaced.error().message());
     return {};
 }

@@ -1,4 +1,4 @@
-#include "file_access.h"
+#include "mirtel/support/file_access.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace mirtel::configuration {
+namespace mirtel::support {
 
 namespace {
 
@@ -155,4 +155,4 @@ std::expected<void, std::error_code> replace_file(std::filesystem::path const& p
     return {};
 }
 
-} // namespace mirtel::configuration
+} // namespace mirtel::support

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <sys/types.h>
 
-namespace mirtel::configuration {
+namespace mirtel::support {
 
 // The whole contents of a file, or why it could not be read.
 std::expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path);
@@ -20,4 +20,4 @@ std::expected<std::string, std::error_code> read_whole_file(std::filesystem::pat
 std::expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
                                                   mode_t mode);
 
-} // namespace mirtel::configuration
+} // namespace mirtel::support
