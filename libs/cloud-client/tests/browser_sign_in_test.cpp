@@ -2,13 +2,12 @@
 
 #include "mirtel/cloud_client/percent_encoding.h"
 #include "mirtel/cloud_client/sign_in_page.h"
-#include "mirtel/support/base64.h"
 #include "mirtel/support/text.h"
 
+#include "cloud_test_support.h"
 #include "fake_cloud_service.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,24 +28,11 @@ using fake_service::FakeCloudService;
 using fake_service::RecordedRequest;
 using fake_service::ScriptedAnswer;
 using namespace std::chrono_literals;
+using test_support::sha256_base64url;
 
 // The decoded value of the first `name` parameter of a URL or query.
 std::string query_parameter(std::string_view url, std::string_view name) {
-    std::string_view query = url.substr(url.find('?') + 1);
-    while (!query.empty()) {
-        std::string_view const piece = query.substr(0, query.find('&'));
-        if (piece.starts_with(std::string(name) + "="))
-            return percent_decode(piece.substr(name.size() + 1));
-        query.remove_prefix(std::min(query.size(), piece.size() + 1));
-    }
-    return {};
-}
-
-std::string sha256_base64url(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-    return support::base64url_encode(std::string_view(reinterpret_cast<char const*>(digest), length));
+    return test_support::parameter_value(url.substr(url.find('?') + 1), name);
 }
 
 // The sign-in service's authorize page as a test needs it: it sends the

@@ -1,13 +1,9 @@
 #include "mirtel/cloud_client/http_client.h"
 
+#include "cloud_test_support.h"
 #include "fake_cloud_service.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -132,16 +128,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowed) {
 }
 
 TEST_F(HttpClientTest, NoAnswerIsAFailureWithADescription) {
-    // A port that was just free: nothing listens there.
-    int const probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    close(probe);
-    std::string const closed_port_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/account";
+    std::string const closed_port_url = test_support::closed_port_url() + "/v1/account";
     ScriptedAnswer hang_up;
     hang_up.close_without_answer = true;
     service.add_answer(hang_up);

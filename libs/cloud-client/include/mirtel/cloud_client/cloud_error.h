@@ -1,6 +1,8 @@
 #pragma once
 
+#include <expected>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace mirtel::cloud_client {
@@ -33,5 +35,15 @@ using CloudError =
 
 // What the user reads, in English whatever the session's language.
 std::string display_text(CloudError const& error);
+
+// The result of an operation of the cloud client, its sign-in or its stored
+// account.
+template <class T>
+using CloudResult = std::expected<T, CloudError>;
+
+// The failure as an Other with `text`, for a std::expected of any value.
+inline std::unexpected<CloudError> other_error(std::string text) {
+    return std::unexpected<CloudError>(cloud_error::Other{std::move(text)});
+}
 
 } // namespace mirtel::cloud_client

@@ -18,6 +18,8 @@ namespace mirtel::cloud_client {
 struct HttpAnswer {
     int status = 0;
     std::string body;
+
+    bool is_success() const { return status >= 200 && status <= 299; }
 };
 
 // One field of an application/x-www-form-urlencoded body.

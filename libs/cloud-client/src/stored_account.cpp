@@ -1,0 +1,76 @@
+#include "mirtel/cloud_client/stored_account.h"
+
+#include "mirtel/cloud_protocol/json_reader.h"
+#include "mirtel/cloud_protocol/json_writer.h"
+#include "mirtel/support/file_access.h"
+#include "mirtel/support/utf8.h"
+
+#include "secret_safe.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace mirtel::cloud_client {
+
+namespace {
+
+// Only its owner may read the refresh token.
+constexpr mode_t account_file_mode = 0600;
+
+// "{path}: {cause}", the path as the system gives it with bytes that are not
+// UTF-8 as U+FFFD.
+std::unexpected<CloudError> file_error(std::filesystem::path const& path, std::string_view cause) {
+    return other_error(support::to_valid_utf8(path.string()) + ": " + std::string(cause));
+}
+
+support::Result<StoredAccount> read_account(std::string_view text) {
+    using cloud_protocol::ObjectReader;
+    return cloud_protocol::read_object_text(text, [](ObjectReader const& object) -> support::Result<StoredAccount> {
+        auto email = object.required_text("email");
+        if (!email)
+            return std::unexpected(email.error());
+        auto refresh_token = object.required_text("refresh_token");
+        if (!refresh_token)
+            return std::unexpected(refresh_token.error());
+        return StoredAccount{std::move(*email), std::move(*refresh_token)};
+    });
+}
+
+} // namespace
+
+CloudResult<std::optional<StoredAccount>> StoredAccount::load(std::filesystem::path const& path) {
+    std::expected<std::string, std::error_code> const contents = support::read_whole_file(path);
+    if (!contents) {
+        if (contents.error() == std::errc::no_such_file_or_directory)
+            return std::nullopt;
+        return file_error(path, contents.error().message());
+    }
+    if (!support::is_valid_utf8(*contents))
+        return file_error(path, "Not valid UTF-8 text");
+    support::Result<StoredAccount> account = read_account(*contents);
+    if (!account)
+        return file_error(path, without_quoted_input(account.error()));
+    return std::move(*account);
+}
+
+CloudResult<void> StoredAccount::save(std::filesystem::path const& path) const {
+    if (auto replaced = support::replace_file(path, to_text(), account_file_mode); !replaced)
+        return file_error(path, replaced.error().message());
+    return {};
+}
+
+CloudResult<void> StoredAccount::delete_file(std::filesystem::path const& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return file_error(path, std::error_code(errno, std::generic_category()).message());
+    return {};
+}
+
+std::string StoredAccount::to_text() const {
+    nlohmann::ordered_json json = {{"email", cloud_protocol::json_text(email)}};
+    json["refresh_token"] = cloud_protocol::json_text(refresh_token);
+    return cloud_protocol::pretty_json(json);
+}
+
+} // namespace mirtel::cloud_client

@@ -1,0 +1,133 @@
+#pragma once
+
+// What the cloud client's tests share: a home directory of their own, file
+// helpers, a clock the test moves, and the pieces of token answers.
+
+#include "mirtel/cloud_client/percent_encoding.h"
+#include "mirtel/configuration/configuration_directory.h"
+#include "mirtel/support/base64.h"
+
+#include <openssl/evp.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace mirtel::cloud_client::test_support {
+
+// A fresh directory standing in for the user's home; removed with all it holds.
+class TemporaryHome {
+public:
+    TemporaryHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mirtel-home-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("the temporary home cannot be made");
+        path_ = pattern;
+    }
+    ~TemporaryHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryHome(TemporaryHome const&) = delete;
+    TemporaryHome& operator=(TemporaryHome const&) = delete;
+
+    std::filesystem::path const& path() const { return path_; }
+    std::filesystem::path account_file() const {
+        return configuration::ConfigurationDirectory::of_home(path_).account_file();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string contents_of(std::filesystem::path const& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+inline void write_file(std::filesystem::path const& path, std::string_view contents) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+inline unsigned mode_of(std::filesystem::path const& path) {
+    struct stat status{};
+    if (stat(path.c_str(), &status) != 0)
+        return 0;
+    return status.st_mode & 07777;
+}
+
+// An http URL on 127.0.0.1 at a port that was free a moment ago, where
+// nothing listens.
+inline std::string closed_port_url() {
+    int const probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// A monotonic clock that moves only when the test says so.
+class TestClock {
+public:
+    std::chrono::steady_clock::time_point now() const {
+        std::lock_guard const lock(mutex_);
+        return now_;
+    }
+    void advance(std::chrono::nanoseconds step) {
+        std::lock_guard const lock(mutex_);
+        now_ += step;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
+};
+
+// The decoded value of the first `name` parameter of a query or a form body
+// ("a=1&b=2"); empty when there is none.
+inline std::string parameter_value(std::string_view pairs, std::string_view name) {
+    std::string const key = std::string(name) + "=";
+    while (!pairs.empty()) {
+        std::string_view const pair = pairs.substr(0, pairs.find('&'));
+        if (pair.starts_with(key))
+            return percent_decode(pair.substr(key.size()));
+        pairs.remove_prefix(std::min(pairs.size(), pair.size() + 1));
+    }
+    return {};
+}
+
+// The S256 code challenge of a PKCE verifier, made independently of the client.
+inline std::string sha256_base64url(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    return support::base64url_encode(std::string_view(reinterpret_cast<char const*>(digest), length));
+}
+
+// An unsigned ID token whose payload is `claims_json`.
+inline std::string id_token_with_claims(std::string_view claims_json) {
+    return support::base64url_encode(R"({"alg":"RS256","typ":"JWT"})") + "." +
+           support::base64url_encode(claims_json) + ".c2lnbmF0dXJl";
+}
+
+} // namespace mirtel::cloud_client::test_support
