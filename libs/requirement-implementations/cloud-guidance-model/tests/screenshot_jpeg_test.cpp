@@ -127,5 +127,63 @@ TEST(TriangleResize, WeighsNeighboursByDistance) {
     EXPECT_EQ(rgb, (std::array<std::uint8_t, 6>{71, 71, 71, 121, 121, 121}));
 }
 
+// The filter's definition in plain floating point, one axis at a time.
+std::vector<double> reference_resize(std::vector<double> const& source, std::size_t source_width,
+                                     std::size_t source_height, std::size_t width, std::size_t height,
+                                     std::size_t channels) {
+    auto weights = [](std::size_t source_size, std::size_t target_size, std::size_t output) {
+        double const ratio = double(source_size) / double(target_size);
+        double const scale = std::max(ratio, 1.0);
+        double const center = (double(output) + 0.5) * ratio;
+        std::vector<double> result(source_size);
+        double total = 0.0;
+        for (std::size_t s = 0; s < source_size; ++s)
+            total += result[s] = std::max(0.0, 1.0 - std::abs((double(s) + 0.5 - center) / scale));
+        for (double& weight : result)
+            weight /= total;
+        return result;
+    };
+    std::vector<double> rows(width * source_height * channels);
+    for (std::size_t x = 0; x < width; ++x) {
+        std::vector<double> const w = weights(source_width, width, x);
+        for (std::size_t y = 0; y < source_height; ++y)
+            for (std::size_t c = 0; c < channels; ++c)
+                for (std::size_t s = 0; s < source_width; ++s)
+                    rows[(y * width + x) * channels + c] += w[s] * source[(y * source_width + s) * channels + c];
+    }
+    std::vector<double> result(width * height * channels);
+    for (std::size_t y = 0; y < height; ++y) {
+        std::vector<double> const w = weights(source_height, height, y);
+        for (std::size_t x = 0; x < width * channels; ++x)
+            for (std::size_t s = 0; s < source_height; ++s)
+                result[y * width * channels + x] += w[s] * rows[s * width * channels + x];
+    }
+    return result;
+}
+
+// Sizes that take every path of the vector code: rows longer and shorter than
+// one block, one to four pairs of taps and more, an odd last tap.
+TEST(TriangleResize, MatchesTheFilterInFloatingPoint) {
+    struct Case {
+        std::uint32_t source_width, source_height, width, height;
+    };
+    for (Case const& c : std::vector<Case>{
+             {37, 23, 13, 9}, {100, 7, 41, 3}, {5, 5, 5, 2}, {200, 3, 20, 3}, {3, 90, 1, 8}, {64, 64, 64, 64}}) {
+        std::vector<std::uint8_t> pixels(std::size_t{c.source_width} * c.source_height * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>((i * 97 + i / 7 * 13) % 256);
+        std::vector<double> const source(pixels.begin(), pixels.end());
+        std::vector<double> const expected =
+            reference_resize(source, c.source_width, c.source_height, c.width, c.height, 4);
+        std::vector<std::uint8_t> rgb(std::size_t{c.width} * c.height * 3);
+        resize_to_rgb(RgbaImage{pixels.data(), c.source_width, c.source_height}, c.width, c.height, rgb.data());
+        for (std::size_t pixel = 0; pixel < std::size_t{c.width} * c.height; ++pixel)
+            for (std::size_t channel = 0; channel < 3; ++channel)
+                ASSERT_NEAR(rgb[pixel * 3 + channel], expected[pixel * 4 + channel], 2.0)
+                    << c.source_width << " × " << c.source_height << " to " << c.width << " × " << c.height
+                    << ", pixel " << pixel << ", channel " << channel;
+    }
+}
+
 } // namespace
 } // namespace mirtel::cloud_guidance_model
