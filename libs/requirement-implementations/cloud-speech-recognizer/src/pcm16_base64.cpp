@@ -42,7 +42,8 @@ support::Result<std::string> pcm16_base64(session::RecordedAudio const& audio, s
         std::size_t const k = std::min(static_cast<std::size_t>(position), samples.size() - 1);
         float const a = samples[k];
         float const b = k + 1 < samples.size() ? samples[k + 1] : a;
-        auto const sample = static_cast<std::uint16_t>(pcm16_sample(a, b, static_cast<float>(position - static_cast<double>(k))));
+        auto const fraction = static_cast<float>(position - static_cast<double>(k));
+        auto const sample = static_cast<std::uint16_t>(pcm16_sample(a, b, fraction));
         bytes[2 * i] = static_cast<char>(sample & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(sample >> 8);
     }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -121,9 +122,10 @@ TEST(PlaySpeech, PlaysOnARealSoundServer) {
     auto const system = audio::portaudio_system();
     ASSERT_TRUE(system) << system.error();
 
-    std::vector<std::int16_t> tone(24000 / 4);
+    std::vector<std::int16_t> tone(24000 / 4); // a quarter of a second of 440 Hz
+    double const radians_per_sample = 2 * std::numbers::pi * 440 / 24000;
     for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(i) * 2 * M_PI * 440 / 24000));
+        tone[i] = static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(i) * radians_per_sample));
     auto const cancelled = std::make_shared<std::atomic<bool>>();
     ::testing::internal::CaptureStderr();
     auto worker = start_playing(**system, speech_of(tone, 24000), cancelled);

@@ -69,15 +69,13 @@ public:
     virtual std::optional<Device> default_output_device() = 0;
     virtual support::Result<StreamConfiguration> default_output_configuration(Device device) = 0;
     // A stream with the device's default buffer size, not yet playing.
-    virtual support::Result<std::unique_ptr<Stream>> build_output_stream(Device device,
-                                                                         StreamConfiguration const& configuration,
-                                                                         RenderCallback render, ErrorCallback error) = 0;
+    virtual support::Result<std::unique_ptr<Stream>> build_output_stream(
+        Device device, StreamConfiguration const& configuration, RenderCallback render, ErrorCallback error) = 0;
 
     virtual std::optional<Device> default_input_device() = 0;
     virtual support::Result<StreamConfiguration> default_input_configuration(Device device) = 0;
-    virtual support::Result<std::unique_ptr<Stream>> build_input_stream(Device device,
-                                                                        StreamConfiguration const& configuration,
-                                                                        DataCallback data, ErrorCallback error) = 0;
+    virtual support::Result<std::unique_ptr<Stream>> build_input_stream(
+        Device device, StreamConfiguration const& configuration, DataCallback data, ErrorCallback error) = 0;
 };
 
 } // namespace mirtel::audio
