@@ -1,0 +1,40 @@
+#pragma once
+
+#include "mirtel/support/result.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+namespace mirtel::audio::test_fixtures {
+
+// A PulseAudio daemon of the test's own, in a directory of its own, with one
+// null sink "out" (paced like a real device) as the default output and its
+// monitor as the default input. While it lives, this process's audio clients
+// reach it: PULSE_SERVER names its socket, and HOME points at a directory
+// whose .asoundrc makes ALSA's default device the pulse plugin, which is
+// how PortAudio gets there. Start it before the process first uses
+// PortAudio, which reads the ALSA configuration only once.
+class PrivatePulseAudio {
+public:
+    // The reason when pulseaudio cannot be started at all.
+    static support::Result<std::unique_ptr<PrivatePulseAudio>> start();
+
+    // Ends the daemon (and waits for it), removes its directory and gives
+    // the process its environment back.
+    ~PrivatePulseAudio();
+    PrivatePulseAudio(PrivatePulseAudio const&) = delete;
+    PrivatePulseAudio& operator=(PrivatePulseAudio const&) = delete;
+
+private:
+    PrivatePulseAudio(std::string directory, pid_t daemon);
+
+    std::string directory_;
+    pid_t daemon_;
+    std::optional<std::string> previous_home_;
+    std::optional<std::string> previous_pulse_server_;
+};
+
+} // namespace mirtel::audio::test_fixtures

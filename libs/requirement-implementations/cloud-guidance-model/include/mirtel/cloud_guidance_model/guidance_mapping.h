@@ -1,0 +1,34 @@
+#pragma once
+
+#include "mirtel/cloud_protocol/guidance.h"
+#include "mirtel/cloud_protocol/guidance_request.h"
+#include "mirtel/cloud_protocol/language.h"
+#include "mirtel/cloud_protocol/platform.h"
+#include "mirtel/session/guidance_types.h"
+#include "mirtel/session/requirement_interfaces.h"
+
+// The session's guidance types to the wire records and back, one to one:
+// nothing is trimmed, checked or clamped here.
+namespace mirtel::cloud_guidance_model {
+
+// What every question of one conversation repeats.
+struct ConversationFields {
+    cloud_protocol::Uuid id;
+    cloud_protocol::Language language = cloud_protocol::Language::English;
+    cloud_protocol::Platform platform = cloud_protocol::Platform::Linux;
+};
+
+cloud_protocol::QueryReason wire_reason(session::QueryReason const& reason);
+
+// The body of one question: the conversation's fields, the reason, and the
+// screenshot as a base64 JPEG beside the screenshot's own size and scale
+// (not the JPEG's). When the screenshot cannot be made a JPEG, the reason is
+// the error, as screenshot_jpeg gives it.
+session::RequirementResult<cloud_protocol::GuidanceRequest> guidance_request(ConversationFields const& conversation,
+                                                                             session::GuidanceQuery const& query);
+
+// The service's answer as the session's Guidance; rectangles are taken as
+// they come.
+session::Guidance session_guidance(cloud_protocol::Guidance answer);
+
+} // namespace mirtel::cloud_guidance_model

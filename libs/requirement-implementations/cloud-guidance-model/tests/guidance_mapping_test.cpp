@@ -1,0 +1,128 @@
+#include "mirtel/cloud_guidance_model/guidance_mapping.h"
+
+#include "mirtel/support/base64.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <turbojpeg.h>
+
+namespace mirtel::cloud_guidance_model {
+namespace {
+
+namespace wire = cloud_protocol;
+
+ConversationFields const conversation{
+    .id = {{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0x4d, 0xef, 0x81, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}},
+    .language = wire::Language::Italian,
+    .platform = wire::Platform::Linux,
+};
+
+session::Screenshot gray_screenshot(std::uint32_t width, std::uint32_t height, double scale_factor) {
+    return session::Screenshot{
+        .pixels = std::make_shared<std::vector<std::uint8_t> const>(std::size_t{width} * height * 4, 128),
+        .width = width,
+        .height = height,
+        .scale_factor = scale_factor};
+}
+
+TEST(GuidanceRequest, CarriesTheConversationAndTheScreenshotsOwnSize) {
+    session::GuidanceQuery const query{.reason = session::query_reason::WaitOver{},
+                                       .screenshot = gray_screenshot(200, 100, 2.0)};
+    auto const request = guidance_request(conversation, query);
+    ASSERT_TRUE(request) << request.error().message;
+    EXPECT_EQ(request->conversation_id, conversation.id);
+    EXPECT_EQ(request->language, wire::Language::Italian);
+    EXPECT_EQ(request->platform, wire::Platform::Linux);
+    EXPECT_EQ(request->query.reason, wire::QueryReason(wire::query_reason::WaitOver{}));
+    EXPECT_EQ(request->query.screenshot.width, 200U);
+    EXPECT_EQ(request->query.screenshot.height, 100U);
+    EXPECT_EQ(request->query.screenshot.scale_factor, 2.0);
+
+    auto const jpeg = support::base64_decode(request->query.screenshot.jpeg_base64);
+    ASSERT_TRUE(jpeg) << jpeg.error();
+    tjhandle const decompressor = tjInitDecompress();
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    EXPECT_EQ(tjDecompressHeader3(decompressor, reinterpret_cast<unsigned char const*>(jpeg->data()), jpeg->size(),
+                                  &width, &height, &subsampling, &colorspace),
+              0);
+    tjDestroy(decompressor);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, 50);
+}
+
+TEST(GuidanceRequest, PassesTheScreenshotsErrorOnAsItIs) {
+    session::Screenshot screenshot = gray_screenshot(10, 10, 1.0);
+    screenshot.height = 11;
+    auto const request = guidance_request(conversation, {.reason = session::StepOutcome::PressedNext,
+                                                         .screenshot = screenshot});
+    EXPECT_EQ(request, std::unexpected(session::RequirementError{"the screenshot has fewer pixels than its size"}));
+}
+
+TEST(WireReason, MapsEachReason) {
+    struct Case {
+        session::QueryReason session;
+        wire::QueryReason expected;
+    };
+    for (Case const& c : std::vector<Case>{
+             {session::query_reason::Request{"scan a letter", "the scanner is on the left"},
+              wire::query_reason::Request{"scan a letter", "the scanner is on the left"}},
+             {session::StepOutcome::ClickedInsideTarget, wire::StepOutcome::ClickedInsideTarget},
+             {session::StepOutcome::ClickedOutsideTarget, wire::StepOutcome::ClickedOutsideTarget},
+             {session::StepOutcome::PressedNext, wire::StepOutcome::PressedNext},
+             {session::query_reason::WaitOver{}, wire::query_reason::WaitOver{}},
+         })
+        EXPECT_EQ(wire_reason(c.session), c.expected) << c.expected.index();
+}
+
+TEST(SessionGuidance, MapsEachAnswerKind) {
+    struct Case {
+        char const* kind;
+        wire::Guidance answer;
+        session::Guidance expected;
+    };
+    std::vector<Case> const cases{
+        {"click step",
+         wire::Step{wire::ClickStep{.instruction = "Click Scan.",
+                                    .detail = "The scanner starts.",
+                                    .target = {1210, 88, 96, 32.5},
+                                    .target_label = "Scan",
+                                    .recovery = true,
+                                    .completes_request = false}},
+         session::Step{session::ClickStep{.instruction = "Click Scan.",
+                                          .detail = "The scanner starts.",
+                                          .target_label = "Scan",
+                                          .target = {1210, 88, 96, 32.5},
+                                          .recovery = true,
+                                          .completes_request = false}}},
+        {"manual step",
+         wire::Step{wire::ManualStep{.instruction = "Put the letter on the glass.",
+                                     .detail = std::nullopt,
+                                     .recovery = false,
+                                     .completes_request = true}},
+         session::Step{session::ManualStep{.instruction = "Put the letter on the glass.",
+                                           .detail = std::nullopt,
+                                           .recovery = false,
+                                           .completes_request = true}}},
+        {"indication",
+         wire::Indication{.text = "Here is the menu.", .detail = "", .target = {-5, 10.25, 0, 40}},
+         session::Indication{.text = "Here is the menu.", .detail = "", .target = {-5, 10.25, 0, 40}}},
+        {"wait", wire::guidance::Wait{}, session::guidance::Wait{}},
+        {"done without a message", wire::guidance::Done{.message = std::nullopt, .announce = true},
+         session::guidance::Done{.message = std::nullopt, .announce = true}},
+        {"done with a message", wire::guidance::Done{.message = "All scanned.", .announce = false},
+         session::guidance::Done{.message = "All scanned.", .announce = false}},
+        {"cannot help", wire::guidance::CannotHelp{}, session::guidance::CannotHelp{}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(session_guidance(c.answer), c.expected) << c.kind;
+}
+
+} // namespace
+} // namespace mirtel::cloud_guidance_model
