@@ -1,5 +1,7 @@
 #include "mirtel/session/pending.h"
 
+#include "pending_polling.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,18 +15,6 @@ namespace mirtel::session {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Polls until the worker has delivered or ended; the workers here finish as
-// soon as the test lets them, so this never waits on a timer.
-template <class T>
-PendingPoll<T> poll_until_settled(Pending<T>& pending) {
-    for (;;) {
-        auto poll = pending.try_receive();
-        if (poll || poll.error() != PendingStatus::Empty)
-            return poll;
-        std::this_thread::yield();
-    }
-}
 
 TEST(Pending, ReadyGivesTheValueOnceThenLost) {
     auto pending = Pending<std::string>::ready("answer");
@@ -42,13 +32,13 @@ TEST(Pending, SpawnIsEmptyUntilTheWorkReturns) {
     EXPECT_EQ(pending.try_receive().error(), PendingStatus::Empty);
     EXPECT_EQ(pending.try_receive().error(), PendingStatus::Empty);
     release.set_value();
-    EXPECT_EQ(poll_until_settled(pending), 42);
+    EXPECT_EQ(test_support::wait_for(pending), 42);
     EXPECT_EQ(pending.try_receive().error(), PendingStatus::Lost);
 }
 
 TEST(Pending, WorkerThatEndsWithoutAValueIsLost) {
     auto pending = Pending<int>::spawn([]() -> int { throw std::runtime_error("no answer"); });
-    EXPECT_EQ(poll_until_settled(pending).error(), PendingStatus::Lost);
+    EXPECT_EQ(test_support::wait_for(pending).error(), PendingStatus::Lost);
 }
 
 TEST(Pending, DestroyingItDoesNotWaitForTheWorker) {

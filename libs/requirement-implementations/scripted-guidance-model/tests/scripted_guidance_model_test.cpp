@@ -1,9 +1,10 @@
 #include "mirtel/scripted_guidance_model/scripted_guidance_model.h"
 
+#include "pending_polling.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace mirtel::scripted_guidance_model {
 namespace {
@@ -49,11 +50,7 @@ TEST(ScriptedGuidanceModel, DelayedAnswerIsTheOneDecidedWhenAsked) {
     auto conversation = model.start_conversation();
     auto pending = conversation->request_guidance(query(session::query_reason::WaitOver{}));
     model.push_guidance(session::guidance::Wait{});
-    auto polled = pending.try_receive();
-    while (!polled && polled.error() == session::PendingStatus::Empty) {
-        std::this_thread::sleep_for(1ms);
-        polled = pending.try_receive();
-    }
+    auto const polled = session::test_support::wait_for(pending);
     ASSERT_TRUE(polled);
     EXPECT_EQ(*polled, Answer(std::unexpected(session::RequirementError{"the scripted guidance model has no more answers"})));
 }

@@ -1,0 +1,52 @@
+#include "mirtel/cloud_speech_synthesizer/cloud_speech_synthesizer.h"
+
+#include "mirtel/cloud_protocol/language.h"
+#include "mirtel/cloud_protocol/voice.h"
+#include "mirtel/cloud_speech_synthesizer/speech_playback.h"
+
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace mirtel::cloud_speech_synthesizer {
+
+namespace {
+
+support::Result<void> speak_now(cloud_client::CloudClient& client, audio::AudioSystem& audio,
+                                cloud_protocol::SpeechRequest const& request,
+                                std::shared_ptr<std::atomic<bool> const> const& cancelled) {
+    cloud_client::CloudResult<cloud_protocol::Speech> const speech = client.speech(request);
+    if (!speech)
+        return std::unexpected(cloud_client::display_text(speech.error()));
+    return play_speech(audio, *speech, cancelled);
+}
+
+} // namespace
+
+CloudSpeechSynthesizer::CloudSpeechSynthesizer(std::shared_ptr<cloud_client::CloudClient> client,
+                                               configuration::Language language,
+                                               std::shared_ptr<audio::AudioSystem> audio)
+    : client_(std::move(client)), language_(language), audio_(std::move(audio)) {}
+
+void CloudSpeechSynthesizer::speak(std::string_view text) {
+    Utterance const utterance = current_.replace();
+    cloud_protocol::SpeechRequest request{cloud_protocol::cloud_language(language_), std::string(text)};
+    try {
+        std::thread([client = client_, audio = audio_, request = std::move(request), utterance] {
+            finish_utterance(utterance, speak_now(*client, *audio, request, utterance.cancelled));
+        }).detach();
+    } catch (std::system_error const& error) {
+        finish_utterance(utterance, std::unexpected(std::string("no thread to speak on: ") + error.what()));
+    }
+}
+
+void CloudSpeechSynthesizer::stop() {
+    current_.stop();
+}
+
+bool CloudSpeechSynthesizer::is_speaking() {
+    return current_.is_speaking();
+}
+
+} // namespace mirtel::cloud_speech_synthesizer
