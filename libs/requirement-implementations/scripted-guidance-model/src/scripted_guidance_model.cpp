@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace mirtel::scripted_guidance_model {
@@ -53,12 +52,7 @@ session::Pending<Answer> ScriptedGuidanceConversation::request_guidance(session:
             script_->answers.pop_front();
         }
     }
-    if (delay_ <= session::Duration::zero())
-        return session::Pending<Answer>::ready(std::move(answer));
-    return session::Pending<Answer>::spawn([answer = std::move(answer), delay = delay_]() mutable {
-        std::this_thread::sleep_for(delay);
-        return std::move(answer);
-    });
+    return session::Pending<Answer>::after(delay_, std::move(answer));
 }
 
 } // namespace mirtel::scripted_guidance_model

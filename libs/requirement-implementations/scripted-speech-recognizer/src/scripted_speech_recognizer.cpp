@@ -1,6 +1,5 @@
 #include "mirtel/scripted_speech_recognizer/scripted_speech_recognizer.h"
 
-#include <thread>
 #include <utility>
 
 namespace mirtel::scripted_speech_recognizer {
@@ -28,12 +27,7 @@ session::Pending<Transcription> ScriptedSpeechRecognizer::transcribe(session::Re
             script_->texts.pop_front();
         }
     }
-    if (delay_ <= session::Duration::zero())
-        return session::Pending<Transcription>::ready(std::move(answer));
-    return session::Pending<Transcription>::spawn([answer = std::move(answer), delay = delay_]() mutable {
-        std::this_thread::sleep_for(delay);
-        return std::move(answer);
-    });
+    return session::Pending<Transcription>::after(delay_, std::move(answer));
 }
 
 } // namespace mirtel::scripted_speech_recognizer

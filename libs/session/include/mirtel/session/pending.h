@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mirtel/session/duration.h"
 #include "mirtel/support/channel.h"
 
 #include <expected>
@@ -51,6 +52,17 @@ public:
             // No thread: the sender went with the callable, so the poll says Lost.
         }
         return Pending(std::move(receiver));
+    }
+
+    // A value decided now and delivered after `delay`: at once for no delay,
+    // otherwise by a worker that sleeps first.
+    static Pending after(Duration delay, T value) {
+        if (delay <= Duration::zero())
+            return ready(std::move(value));
+        return spawn([value = std::move(value), delay]() mutable {
+            std::this_thread::sleep_for(delay);
+            return std::move(value);
+        });
     }
 
     // After the value has been taken every poll gives Lost, also while the
