@@ -159,7 +159,11 @@ BrowserSignInSettings quick_settings() {
 
 class BrowserSignInTest : public ::testing::Test {
 protected:
-    void SetUp() override { fake_service::keep_proxies_off_loopback(); }
+    void SetUp() override {
+        fake_service::keep_proxies_off_loopback();
+        if (!test_support::wait_for_free_sign_in_ports())
+            GTEST_SKIP() << "another socket on this machine has held a sign-in port for over a minute";
+    }
 
     // A whole sign-in with the fake service's authorize page, which sends the
     // browser back with `code`.

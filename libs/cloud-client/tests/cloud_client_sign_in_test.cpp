@@ -88,6 +88,11 @@ protected:
         service.set_responder(sign_in_service.responder());
     }
 
+    void SetUp() override {
+        if (!test_support::wait_for_free_sign_in_ports())
+            GTEST_SKIP() << "another socket on this machine has held a sign-in port for over a minute";
+    }
+
     std::shared_ptr<CloudClient> make_client(FakeBrowser const& browser) {
         CloudClientSettings settings;
         settings.browser_sign_in.opener = browser.opener();

@@ -3,6 +3,7 @@
 // What the cloud client's tests share: a home directory of their own, file
 // helpers, a clock the test moves, and the pieces of token answers.
 
+#include "mirtel/cloud_client/browser_sign_in.h"
 #include "mirtel/cloud_client/percent_encoding.h"
 #include "mirtel/configuration/configuration_directory.h"
 #include "mirtel/support/base64.h"
@@ -25,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace mirtel::cloud_client::test_support {
 
@@ -84,6 +86,36 @@ inline std::string closed_port_url() {
     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     close(probe);
     return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// True when a listener could bind `port` on 127.0.0.1 now, as the sign-in's
+// own listener binds it.
+inline bool port_is_free(std::uint16_t port) {
+    int const probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int const reuse = 1;
+    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool const free = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return free;
+}
+
+// The sign-in ports lie in the range the system draws client ports from, so
+// a connection elsewhere on the machine (another test's, lingering in
+// TIME_WAIT for up to a minute) can hold one for a while. Tests that expect
+// particular ports wait for all three to be free; false if they never are.
+inline bool wait_for_free_sign_in_ports(std::chrono::seconds limit = std::chrono::seconds(75)) {
+    auto const give_up = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (std::all_of(std::begin(sign_in_ports), std::end(sign_in_ports), port_is_free))
+            return true;
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 // A monotonic clock that moves only when the test says so.
