@@ -74,8 +74,9 @@ session::Screenshot demo_screenshot(primary_display::PrimaryDisplay const& displ
     };
 }
 
-session::RequirementResult<session::Requirements> demo_requirements(
-    support::Result<primary_display::PrimaryDisplay> display, MakePointerObserver const& make_pointer_observer) {
+session::RequirementResult<session::Requirements>
+demo_requirements(support::Result<primary_display::PrimaryDisplay> display,
+                  MakePointerObserver const& make_pointer_observer) {
     if (!display)
         return std::unexpected(session::RequirementError{display.error()});
 

@@ -37,8 +37,8 @@ TEST(DemoRequirements, DisplayErrorIsPassedOnAndNothingIsBuilt) {
 
 TEST(DemoRequirements, PlainScreenOfTheDisplayAndTheRealPointerAtItsScale) {
     PointerFactory pointer;
-    auto requirements = demo_requirements(PrimaryDisplay{.scale_factor = 1.5, .width = 64, .height = 40},
-                                          pointer.make());
+    auto requirements =
+        demo_requirements(PrimaryDisplay{.scale_factor = 1.5, .width = 64, .height = 40}, pointer.make());
     ASSERT_TRUE(requirements);
     EXPECT_EQ(pointer.asked_scale, 1.5);
     EXPECT_TRUE(requirements->pointer_observer);

@@ -58,8 +58,8 @@ public:
     bool wait_for(std::string const& name, std::size_t after = 0) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 30s, [&] {
-            return std::find(names_.begin() + static_cast<std::ptrdiff_t>(std::min(after, names_.size())),
-                             names_.end(), name) != names_.end();
+            return std::find(names_.begin() + static_cast<std::ptrdiff_t>(std::min(after, names_.size())), names_.end(),
+                             name) != names_.end();
         });
     }
 
@@ -146,8 +146,7 @@ TEST(ScriptedRequest, RunsFromStartToDoneOnTheSessionThread) {
 
     EXPECT_EQ(log.changes(), (Strings{"Idle", "Listening", "Thinking", "ClickStep 1", "Hidden", "LookingAgain",
                                       "ManualStep 2", "Hidden", "LookingAgain", "Done", "Idle"}));
-    Strings const spoken{"Fai clic su Stampa.", "Metti il foglio. Quando hai fatto, premi Avanti.",
-                         "Fatto! Stampato."};
+    Strings const spoken{"Fai clic su Stampa.", "Metti il foglio. Quando hai fatto, premi Avanti.", "Fatto! Stampato."};
     EXPECT_EQ(voice.spoken_texts(), spoken);
     EXPECT_EQ(standard_error, "[voce] " + spoken[0] + "\n[voce] " + spoken[1] + "\n[voce] " + spoken[2] + "\n");
 

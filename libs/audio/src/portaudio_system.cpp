@@ -39,7 +39,10 @@ std::optional<PaSampleFormat> portaudio_format(SampleFormat format) {
     }
 }
 
-enum class Direction { Input, Output };
+enum class Direction {
+    Input,
+    Output
+};
 
 // What one stream's PortAudio callbacks reach through their user data. Owned
 // by the stream object, which closes the PortAudio stream before letting go.
@@ -131,8 +134,7 @@ public:
         return default_configuration(device, Direction::Input);
     }
 
-    support::Result<std::unique_ptr<Stream>> build_input_stream(Device device,
-                                                                StreamConfiguration const& configuration,
+    support::Result<std::unique_ptr<Stream>> build_input_stream(Device device, StreamConfiguration const& configuration,
                                                                 DataCallback data, ErrorCallback error) override {
         auto callbacks = std::make_unique<StreamCallbacks>();
         callbacks->data = std::move(data);
@@ -161,8 +163,7 @@ private:
                                    .sample_rate = support::round_saturating<std::uint32_t>(info->defaultSampleRate)};
     }
 
-    static support::Result<std::unique_ptr<Stream>> open_stream(Device device,
-                                                                StreamConfiguration const& configuration,
+    static support::Result<std::unique_ptr<Stream>> open_stream(Device device, StreamConfiguration const& configuration,
                                                                 Direction direction,
                                                                 std::unique_ptr<StreamCallbacks> callbacks) {
         std::optional<PaSampleFormat> const format = portaudio_format(configuration.format);
@@ -186,10 +187,9 @@ private:
             .hostApiSpecificStreamInfo = nullptr,
         };
         PaStream* stream = nullptr;
-        PaError const error =
-            Pa_OpenStream(&stream, input ? &parameters : nullptr, input ? nullptr : &parameters,
-                          configuration.sample_rate, paFramesPerBufferUnspecified, paNoFlag,
-                          input ? deliver_input : render_output, callbacks.get());
+        PaError const error = Pa_OpenStream(&stream, input ? &parameters : nullptr, input ? nullptr : &parameters,
+                                            configuration.sample_rate, paFramesPerBufferUnspecified, paNoFlag,
+                                            input ? deliver_input : render_output, callbacks.get());
         if (error != paNoError)
             return std::unexpected("the audio stream cannot open: " + portaudio_error_text(error));
         Pa_SetStreamFinishedCallback(stream, report_unexpected_end);

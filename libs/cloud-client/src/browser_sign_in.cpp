@@ -114,7 +114,8 @@ support::Result<AuthorizationCode> sign_in_with_browser(std::string_view auth_ba
         if (std::optional<std::string> failure = opener->failure())
             return std::unexpected(std::move(*failure));
         auto const wait = std::min<Clock::duration>(pause_between_looks, deadline - now);
-        auto connection = listener->accept(std::chrono::ceil<std::chrono::milliseconds>(wait), settings.connection_limit);
+        auto connection =
+            listener->accept(std::chrono::ceil<std::chrono::milliseconds>(wait), settings.connection_limit);
         if (!connection)
             return std::unexpected("the sign-in listener: " + connection.error());
         if (!*connection)

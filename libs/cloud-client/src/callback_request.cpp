@@ -27,7 +27,8 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
     while (true) {
         std::size_t const ampersand = query.find('&');
         std::string_view const piece = query.substr(0, ampersand);
-        if (std::size_t const equals = piece.find('='); equals != std::string_view::npos && piece.substr(0, equals) == name)
+        if (std::size_t const equals = piece.find('=');
+            equals != std::string_view::npos && piece.substr(0, equals) == name)
             return percent_decode(piece.substr(equals + 1));
         if (ampersand == std::string_view::npos)
             return std::nullopt;
@@ -47,7 +48,8 @@ CallbackRequest parse(std::string_view request) {
     std::size_t const question_mark = target.find('?');
     if (target.substr(0, question_mark) != "/callback")
         return NotCallback{};
-    std::string_view const query = question_mark == std::string_view::npos ? std::string_view() : target.substr(question_mark + 1);
+    std::string_view const query =
+        question_mark == std::string_view::npos ? std::string_view() : target.substr(question_mark + 1);
 
     std::optional<std::string> state = query_value(query, "state");
     if (std::optional<std::string> error = query_value(query, "error"))

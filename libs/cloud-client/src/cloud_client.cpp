@@ -29,16 +29,11 @@ CloudError api_error(int status, std::string_view body) {
     if (!response)
         return cloud_error::Other{"the server answered HTTP " + std::to_string(status)};
     switch (response->error) {
-    case cloud_protocol::ErrorCode::Unauthorized:
-        return cloud_error::NoAccount{};
-    case cloud_protocol::ErrorCode::InvalidRequest:
-        return cloud_error::Other{"the server found the request invalid"};
-    case cloud_protocol::ErrorCode::NotFound:
-        return cloud_error::NotFound{};
-    case cloud_protocol::ErrorCode::UnsupportedLanguage:
-        return cloud_error::UnsupportedLanguage{};
-    case cloud_protocol::ErrorCode::ProviderFailed:
-        return cloud_error::Other{"a service behind the server failed"};
+    case cloud_protocol::ErrorCode::Unauthorized: return cloud_error::NoAccount{};
+    case cloud_protocol::ErrorCode::InvalidRequest: return cloud_error::Other{"the server found the request invalid"};
+    case cloud_protocol::ErrorCode::NotFound: return cloud_error::NotFound{};
+    case cloud_protocol::ErrorCode::UnsupportedLanguage: return cloud_error::UnsupportedLanguage{};
+    case cloud_protocol::ErrorCode::ProviderFailed: return cloud_error::Other{"a service behind the server failed"};
     }
     return cloud_error::Other{"the server answered HTTP " + std::to_string(status)};
 }
@@ -128,8 +123,8 @@ CloudResult<cloud_protocol::Account> CloudClient::account() {
     return authorised_call<cloud_protocol::Account>("/v1/account", std::nullopt);
 }
 
-CloudResult<cloud_protocol::Transcription> CloudClient::transcription(
-    cloud_protocol::TranscriptionRequest const& request) {
+CloudResult<cloud_protocol::Transcription>
+CloudClient::transcription(cloud_protocol::TranscriptionRequest const& request) {
     return authorised_call<cloud_protocol::Transcription>("/v1/transcriptions", cloud_protocol::write_record(request));
 }
 

@@ -61,10 +61,8 @@ bool is_passing_accept_error(int error_number) {
     case ENONET:
     case EHOSTUNREACH:
     case EOPNOTSUPP:
-    case ENETUNREACH:
-        return true;
-    default:
-        return error_number == EWOULDBLOCK;
+    case ENETUNREACH: return true;
+    default: return error_number == EWOULDBLOCK;
     }
 }
 
@@ -146,7 +144,8 @@ void CallbackConnection::respond(std::string_view status, std::string_view body)
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(socket_.get(), POLLOUT, write_deadline))
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+            wait_until_ready(socket_.get(), POLLOUT, write_deadline))
             continue;
         return;
     }
@@ -171,8 +170,8 @@ std::optional<CallbackListener> CallbackListener::bind_first(std::span<std::uint
     return std::nullopt;
 }
 
-support::Result<std::optional<CallbackConnection>> CallbackListener::accept(std::chrono::milliseconds wait,
-                                                                            std::chrono::milliseconds connection_limit) {
+support::Result<std::optional<CallbackConnection>>
+CallbackListener::accept(std::chrono::milliseconds wait, std::chrono::milliseconds connection_limit) {
     if (!wait_until_ready(socket_.get(), POLLIN, Clock::now() + wait))
         return std::nullopt;
     UniqueFd connection(accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));

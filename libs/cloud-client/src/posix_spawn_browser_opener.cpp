@@ -59,8 +59,7 @@ BrowserOpener::~BrowserOpener() {
     if (waitpid(pid, nullptr, WNOHANG) != 0)
         return; // collected now, or not ours to collect
     std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     }).detach();
 }
 

@@ -49,9 +49,8 @@ std::unexpected<CloudError> failed(TokenRequestFailure const& failure) {
 
 namespace token_endpoint {
 
-std::expected<TokenAnswer, TokenRequestFailure> request_tokens(HttpClient const& http_client,
-                                                               std::string_view auth_base_url,
-                                                               std::span<FormField const> fields) {
+std::expected<TokenAnswer, TokenRequestFailure>
+request_tokens(HttpClient const& http_client, std::string_view auth_base_url, std::span<FormField const> fields) {
     std::string const token_url = std::string(auth_base_url) + "/oauth2/token";
     support::Result<HttpAnswer> const answer = http_client.post_form(token_url, fields);
     if (!answer)
@@ -72,8 +71,10 @@ std::expected<TokenAnswer, TokenRequestFailure> request_tokens(HttpClient const&
 CloudResult<TokenAnswer> exchange_code(HttpClient const& http_client, std::string_view auth_base_url,
                                        std::string_view client_id, AuthorizationCode const& code) {
     FormField const fields[] = {
-        {"grant_type", "authorization_code"}, {"client_id", client_id},
-        {"code", code.code},                  {"redirect_uri", code.redirect_uri},
+        {"grant_type", "authorization_code"},
+        {"client_id", client_id},
+        {"code", code.code},
+        {"redirect_uri", code.redirect_uri},
         {"code_verifier", code.code_verifier},
     };
     auto tokens = request_tokens(http_client, auth_base_url, fields);

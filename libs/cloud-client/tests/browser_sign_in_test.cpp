@@ -39,7 +39,8 @@ std::string query_parameter(std::string_view url, std::string_view name) {
 // browser straight back to the redirect URI with `code` and the state.
 void answer_authorize_with_code(FakeCloudService& service, std::string code) {
     service.set_responder([code = std::move(code)](RecordedRequest const& request) {
-        std::string const location = query_parameter(request.query(), "redirect_uri") + "?code=" + percent_encode(code) +
+        std::string const location = query_parameter(request.query(), "redirect_uri") +
+                                     "?code=" + percent_encode(code) +
                                      "&state=" + percent_encode(query_parameter(request.query(), "state"));
         return ScriptedAnswer{302, {{"Location", location}}, ""};
     });
@@ -120,8 +121,9 @@ bool port_accepts_connections(std::uint16_t port) {
 }
 
 std::string expected_answer(std::string_view status, std::string_view body) {
-    return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + std::string(body);
+    return "HTTP/1.1 " + std::string(status) +
+           "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + std::string(body);
 }
 
 // A sign-in running on a thread of its own, whose browser the test plays.
@@ -247,8 +249,8 @@ TEST_F(BrowserSignInTest, KeepsWaitingThroughRequestsThatAreNotItsCallback) {
     }
 
     BrowserConnection callback(sign_in.port());
-    std::string const request = "GET /callback?code=c%2Fd&state=" + state + " HTTP/1.1\r\nHost: localhost:" +
-                                std::to_string(sign_in.port()) + "\r\n\r\n";
+    std::string const request = "GET /callback?code=c%2Fd&state=" + state +
+                                " HTTP/1.1\r\nHost: localhost:" + std::to_string(sign_in.port()) + "\r\n\r\n";
     for (std::size_t start = 0; start < request.size(); start += 7) {
         callback.send_text(request.substr(start, 7));
         std::this_thread::sleep_for(5ms);
@@ -301,8 +303,8 @@ TEST_F(BrowserSignInTest, AnErrorWithThisSignInsStateIsARefusal) {
 
         BrowserConnection callback(sign_in.port());
         callback.send_text("GET /callback?" + c.query + sign_in.state() + " HTTP/1.1\r\n\r\n");
-        EXPECT_EQ(callback.answer(),
-                  expected_answer("200 OK", sign_in_page_texts[Language::Lithuanian].page(Language::Lithuanian, false)));
+        EXPECT_EQ(callback.answer(), expected_answer("200 OK", sign_in_page_texts[Language::Lithuanian].page(
+                                                                   Language::Lithuanian, false)));
         support::Result<AuthorizationCode> const refused = sign_in.result();
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error(), c.expected_error);

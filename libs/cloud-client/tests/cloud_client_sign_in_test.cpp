@@ -55,12 +55,11 @@ private:
     ScriptedAnswer token(RecordedRequest const& request) {
         std::lock_guard const lock(mutex_);
         std::string_view const form = request.body;
-        bool const proven = request.path() == "/auth/oauth2/token" &&
-                            parameter_value(form, "grant_type") == "authorization_code" &&
-                            parameter_value(form, "client_id") == CLIENT_ID &&
-                            parameter_value(form, "code") == "code-1" &&
-                            parameter_value(form, "redirect_uri") == redirect_uri_ &&
-                            sha256_base64url(parameter_value(form, "code_verifier")) == challenge_;
+        bool const proven =
+            request.path() == "/auth/oauth2/token" && parameter_value(form, "grant_type") == "authorization_code" &&
+            parameter_value(form, "client_id") == CLIENT_ID && parameter_value(form, "code") == "code-1" &&
+            parameter_value(form, "redirect_uri") == redirect_uri_ &&
+            sha256_base64url(parameter_value(form, "code_verifier")) == challenge_;
         if (!proven)
             return {400, {}, R"({"error": "invalid_grant"})"};
         return {200, {}, tokens_};

@@ -124,8 +124,8 @@ TEST_F(CloudClientTest, EachCallSendsItsRecordWithTheBearerTokenOfOneRefresh) {
     EXPECT_EQ(refresh.target, "/auth/oauth2/token");
     EXPECT_EQ(refresh.header("Authorization"), std::nullopt);
     EXPECT_EQ(refresh.header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(refresh.body, "grant_type=refresh_token&client_id=" + std::string(CLIENT_ID) +
-                                "&refresh_token=refresh%2B%2F0");
+    EXPECT_EQ(refresh.body,
+              "grant_type=refresh_token&client_id=" + std::string(CLIENT_ID) + "&refresh_token=refresh%2B%2F0");
 
     RecordedRequest const& account_call = requests[1];
     EXPECT_EQ(account_call.method, "GET");
@@ -246,10 +246,12 @@ TEST_F(CloudClientTest, ErrorAnswersBecomeTheirTexts) {
         {418, R"({"message": "teapot"})", "the server answered HTTP 418"},
         {503, "", "the server answered HTTP 503"},
         {500, R"({"error": "not_found"} trailing)", "the server answered HTTP 500"},
-        {200, "", not_as_expected + "syntax error while parsing value - unexpected end of input; expected '[', '{', "
-                                    "or a literal at line 1 column 0"},
-        {200, R"({"email": "a"} x)", not_as_expected + "syntax error while parsing value - invalid literal; last read: "
-                                                       "'\"a\"} x'; expected end of input at line 1 column 16"},
+        {200, "",
+         not_as_expected + "syntax error while parsing value - unexpected end of input; expected '[', '{', "
+                           "or a literal at line 1 column 0"},
+        {200, R"({"email": "a"} x)",
+         not_as_expected + "syntax error while parsing value - invalid literal; last read: "
+                           "'\"a\"} x'; expected end of input at line 1 column 16"},
         {200, R"({"email": "a", "plan": "pro"})", "success"},
     };
     for (Case const& c : cases) {

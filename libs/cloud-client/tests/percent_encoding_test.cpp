@@ -29,16 +29,8 @@ TEST(PercentDecode, DecodesPlusAndHexPairsAndKeepsOtherPercentSigns) {
         std::string_view decoded;
     };
     Case const cases[] = {
-        {"a+b%20c", "a b c"},
-        {"%zz", "%zz"},
-        {"%4", "%4"},
-        {"end%", "end%"},
-        {"%%41", "%A"},
-        {"%e2%82%ac", "€"},
-        {"%E2%82%AC", "€"},
-        {"%2B", "+"},
-        {"%FF%41", "\uFFFDA"},
-        {"plain", "plain"},
+        {"a+b%20c", "a b c"}, {"%zz", "%zz"},     {"%4", "%4"}, {"end%", "end%"},      {"%%41", "%A"},
+        {"%e2%82%ac", "€"},   {"%E2%82%AC", "€"}, {"%2B", "+"}, {"%FF%41", "\uFFFDA"}, {"plain", "plain"},
     };
     for (auto const& c : cases)
         EXPECT_EQ(percent_decode(c.text), c.decoded) << c.text;

@@ -19,7 +19,9 @@ TEST(SignInPage, IsOneLineOfHtmlWithTheLanguagesWords) {
     EXPECT_NE(lithuanian_failure.find("<h1>Nepavyko prisijungti prie Mirtel</h1><p style=\"font-size:1.3em\">"
                                       "Uždarykite šį puslapį ir bandykite dar kartą Mirtel nustatymuose.</p>"),
               std::string::npos);
-    EXPECT_NE(sign_in_page_texts[Language::Italian].page(Language::Italian, false).find("<h1>Accesso a Mirtel non riuscito</h1>"),
+    EXPECT_NE(sign_in_page_texts[Language::Italian]
+                  .page(Language::Italian, false)
+                  .find("<h1>Accesso a Mirtel non riuscito</h1>"),
               std::string::npos);
 }
 

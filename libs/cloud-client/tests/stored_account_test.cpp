@@ -60,14 +60,14 @@ TEST_F(StoredAccountTest, SaveWritesFourLinesWithMode0600AndLoadReadsThemBack) {
 TEST_F(StoredAccountTest, SaveReplacesAWiderFileWithANewPrivateOne) {
     write_file(path_, R"({"email": "old@example.com", "refresh_token": "old", "extra": 1})");
     fs::permissions(path_, fs::perms(0644));
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(stat(path_.c_str(), &before), 0);
 
     ASSERT_TRUE(account_.save(path_).has_value());
 
     // A new file renamed into place: a reader never sees it half written, and
     // the token was never in a file others could read.
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(stat(path_.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(mode_of(path_), 0600u);
@@ -88,8 +88,9 @@ TEST_F(StoredAccountTest, LoadRefusesAnythingElseNamingTheFile) {
         std::string expected;
     };
     Case const cases[] = {
-        {"empty", "", at_path + "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
-                                "literal at line 1 column 0"},
+        {"empty", "",
+         at_path + "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+                   "literal at line 1 column 0"},
         {"no email", R"({"refresh_token": "r"})", at_path + "missing field `email` at line 1 column 22"},
         {"token a number", R"({"email": "e", "refresh_token": 5})",
          at_path + "invalid type: integer `5`, expected a string at line 1 column 33"},

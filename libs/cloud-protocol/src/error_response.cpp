@@ -6,8 +6,8 @@ namespace mirtel::cloud_protocol {
 
 template <>
 support::Result<ErrorResponse> read_record<ErrorResponse>(std::string_view json_text) {
-    static constexpr std::array<std::string_view, 5> codes{
-        "unauthorized", "invalid_request", "not_found", "unsupported_language", "provider_failed"};
+    static constexpr std::array<std::string_view, 5> codes{"unauthorized", "invalid_request", "not_found",
+                                                           "unsupported_language", "provider_failed"};
     return read_object_text(json_text, [](ObjectReader const& object) -> support::Result<ErrorResponse> {
         auto const code = object.required_choice("error", codes);
         if (!code)

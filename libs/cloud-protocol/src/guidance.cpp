@@ -51,8 +51,8 @@ support::Result<ClickStep> read_click_step(ObjectReader const& object) {
     auto const completes_request = object.required_flag("completes_request");
     if (!completes_request)
         return std::unexpected(completes_request.error());
-    return ClickStep{std::move(*instruction), std::move(*detail), *target,
-                     std::move(*target_label), *recovery, *completes_request};
+    return ClickStep{std::move(*instruction),  std::move(*detail), *target,
+                     std::move(*target_label), *recovery,          *completes_request};
 }
 
 support::Result<ManualStep> read_manual_step(ObjectReader const& object) {
@@ -114,14 +114,10 @@ support::Result<Guidance> read_guidance(ObjectReader const& object) {
             return std::unexpected(step.error());
         return read_step(*step);
     }
-    case 1:
-        return read_indication(object);
-    case 2:
-        return guidance::Wait{};
-    case 3:
-        return read_done(object);
-    default:
-        return guidance::CannotHelp{};
+    case 1: return read_indication(object);
+    case 2: return guidance::Wait{};
+    case 3: return read_done(object);
+    default: return guidance::CannotHelp{};
     }
 }
 

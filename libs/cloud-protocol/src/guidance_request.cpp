@@ -11,8 +11,8 @@ namespace {
 using nlohmann::ordered_json;
 
 std::string_view step_outcome_text(StepOutcome outcome) {
-    static constexpr std::array<std::string_view, 3> texts{
-        "clicked_inside_target", "clicked_outside_target", "pressed_next"};
+    static constexpr std::array<std::string_view, 3> texts{"clicked_inside_target", "clicked_outside_target",
+                                                           "pressed_next"};
     return texts[static_cast<std::size_t>(outcome)];
 }
 

@@ -235,8 +235,7 @@ std::string expected_choices(std::span<std::string_view const> texts) {
     return list;
 }
 
-support::Result<std::uint64_t> unsigned_integer(JsonValue const& value, std::uint64_t max,
-                                                std::string_view expected) {
+support::Result<std::uint64_t> unsigned_integer(JsonValue const& value, std::uint64_t max, std::string_view expected) {
     if (auto const* number = std::get_if<std::uint64_t>(&value.content)) {
         if (*number <= max)
             return *number;
@@ -355,7 +354,7 @@ support::Result<ObjectReader> ObjectReader::required_object(std::string_view key
 }
 
 support::Result<std::size_t> ObjectReader::required_choice(std::string_view key,
-                                                            std::span<std::string_view const> texts) const {
+                                                           std::span<std::string_view const> texts) const {
     auto const value = required(key);
     if (!value)
         return std::unexpected(value.error());

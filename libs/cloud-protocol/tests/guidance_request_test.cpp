@@ -10,7 +10,8 @@
 namespace mirtel::cloud_protocol {
 namespace {
 
-Uuid const conversation{{0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x49, 0x78, 0x86, 0x95, 0xa4, 0xb3, 0xc2, 0xd1, 0xe0, 0xff}};
+Uuid const conversation{
+    {0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x49, 0x78, 0x86, 0x95, 0xa4, 0xb3, 0xc2, 0xd1, 0xe0, 0xff}};
 
 GuidanceRequest request_with(QueryReason reason, double scale_factor = 2.0) {
     return {conversation, Language::Italian, Platform::Macos,
@@ -19,8 +20,7 @@ GuidanceRequest request_with(QueryReason reason, double scale_factor = 2.0) {
 
 TEST(GuidanceRequest, WritesEveryKeyInOrderWithTheEscapesOfJson) {
     auto const request = request_with(query_reason::Request{
-        "Scansiona il \"documento\" in C:\\Scansioni\ne poi è fatto",
-        "Stampante:\tHP ü\x01\x1b/"});
+        "Scansiona il \"documento\" in C:\\Scansioni\ne poi è fatto", "Stampante:\tHP ü\x01\x1b/"});
     EXPECT_EQ(write_record(request), R"({
   "conversation_id": "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff",
   "language": "it",

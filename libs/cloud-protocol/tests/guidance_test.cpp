@@ -12,8 +12,8 @@ std::string shown(support::Result<Guidance> const& result) {
     return result ? "a guidance of kind " + std::to_string(result->index()) : "failure: " + result.error();
 }
 
-ClickStep const click_step{"Fai clic su \"Scansiona\".", "Si apre la finestra.", {1210, 88, 96, 32}, "Scansiona",
-                           false, true};
+ClickStep const click_step{
+    "Fai clic su \"Scansiona\".", "Si apre la finestra.", {1210, 88, 96, 32}, "Scansiona", false, true};
 
 TEST(ReadGuidance, ReadsEachKindWithKeysInAnyOrder) {
     struct Case {
@@ -114,13 +114,20 @@ ordered_json optional_text(std::optional<std::string> const& text) {
 
 ordered_json json_of(Step const& step) {
     if (auto const* click = std::get_if<ClickStep>(&step)) {
-        return {{"kind", "click"}, {"instruction", click->instruction}, {"detail", optional_text(click->detail)},
-                {"target", json_of(click->target)}, {"target_label", optional_text(click->target_label)},
-                {"recovery", click->recovery}, {"completes_request", click->completes_request}};
+        return {{"kind", "click"},
+                {"instruction", click->instruction},
+                {"detail", optional_text(click->detail)},
+                {"target", json_of(click->target)},
+                {"target_label", optional_text(click->target_label)},
+                {"recovery", click->recovery},
+                {"completes_request", click->completes_request}};
     }
     auto const& manual = std::get<ManualStep>(step);
-    return {{"kind", "manual"}, {"instruction", manual.instruction}, {"detail", optional_text(manual.detail)},
-            {"recovery", manual.recovery}, {"completes_request", manual.completes_request}};
+    return {{"kind", "manual"},
+            {"instruction", manual.instruction},
+            {"detail", optional_text(manual.detail)},
+            {"recovery", manual.recovery},
+            {"completes_request", manual.completes_request}};
 }
 
 std::string answer_text(Guidance const& guidance) {
@@ -128,7 +135,9 @@ std::string answer_text(Guidance const& guidance) {
     if (auto const* step = std::get_if<Step>(&guidance)) {
         json = {{"kind", "step"}, {"step", json_of(*step)}};
     } else if (auto const* indication = std::get_if<Indication>(&guidance)) {
-        json = {{"kind", "indication"}, {"text", indication->text}, {"detail", optional_text(indication->detail)},
+        json = {{"kind", "indication"},
+                {"text", indication->text},
+                {"detail", optional_text(indication->detail)},
                 {"target", json_of(indication->target)}};
     } else if (std::holds_alternative<guidance::Wait>(guidance)) {
         json = {{"kind", "wait"}};

@@ -39,10 +39,10 @@ TEST(ParseJson, RefusesWhatIsNotExactlyOneJsonValue) {
              "at line 1 column 0"},
         {"{\"a\": tru}",
          "syntax error while parsing value - invalid literal; last read: '\"a\": tru}' at line 1 column 10"},
-        {"{\"a\": 1} x",
-         "syntax error while parsing value - invalid literal; last read: '1} x'; expected end of input "
-         "at line 1 column 10"},
-        {"{\"a\": 1}\n{}", "syntax error while parsing value - unexpected '{'; expected end of input at line 2 column 1"},
+        {"{\"a\": 1} x", "syntax error while parsing value - invalid literal; last read: '1} x'; expected end of input "
+                         "at line 1 column 10"},
+        {"{\"a\": 1}\n{}",
+         "syntax error while parsing value - unexpected '{'; expected end of input at line 2 column 1"},
         {"{\"a\":\n 1e999}", "number overflow parsing '1e999' at line 2 column 6"},
         {"{\"a\": \"\xC3\"}", "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; "
                               "last read: '\"\xEF\xBF\xBD\"' at line 1 column 9"},
@@ -106,9 +106,7 @@ TEST(ParseJson, RefusesAKeyGivenTwiceInAnyObject) {
 }
 
 TEST(ParseJson, RefusesNestingBeyondTheLimit) {
-    auto nested = [](std::size_t depth) {
-        return std::string(depth, '[') + std::string(depth, ']');
-    };
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_TRUE(parse_json(nested(json_nesting_limit)).has_value());
     auto const too_deep = parse_json(nested(json_nesting_limit + 1));
     ASSERT_FALSE(too_deep.has_value());
@@ -178,8 +176,7 @@ TEST(ObjectReader, ReadsFlagsAndNumbersWithoutConverting) {
          "failure: invalid type: null, expected a number at line 1 column 10"},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(shown(read_v(c.json, [](ObjectReader const& o) { return o.required_flag("v"); })), c.flag)
-            << c.json;
+        EXPECT_EQ(shown(read_v(c.json, [](ObjectReader const& o) { return o.required_flag("v"); })), c.flag) << c.json;
         EXPECT_EQ(shown(read_v(c.json, [](ObjectReader const& o) { return o.required_number("v"); })), c.number)
             << c.json;
     }
@@ -206,8 +203,7 @@ TEST(ObjectReader, ReadsUnsignedIntegersWithinTheirRange) {
          "at line 1 column 26",
          "failure: invalid type: floating point `1.8446744073709552e+19`, expected an unsigned 64-bit integer "
          "at line 1 column 26"},
-        {R"({"v": -1})",
-         "failure: invalid value: integer `-1`, expected an unsigned 32-bit integer at line 1 column 8",
+        {R"({"v": -1})", "failure: invalid value: integer `-1`, expected an unsigned 32-bit integer at line 1 column 8",
          "failure: invalid value: integer `-1`, expected an unsigned 64-bit integer at line 1 column 8"},
         {R"({"v": 24000.0})",
          "failure: invalid type: floating point `24000.0`, expected an unsigned 32-bit integer at line 1 column 13",
@@ -217,10 +213,8 @@ TEST(ObjectReader, ReadsUnsignedIntegersWithinTheirRange) {
          "failure: invalid type: string \"16000\", expected an unsigned 64-bit integer at line 1 column 13"},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(shown(read_v(c.json, [](ObjectReader const& o) { return o.required_u32("v"); })), c.u32)
-            << c.json;
-        EXPECT_EQ(shown(read_v(c.json, [](ObjectReader const& o) { return o.required_u64("v"); })), c.u64)
-            << c.json;
+        EXPECT_EQ(shown(read_v(c.json, [](ObjectReader const& o) { return o.required_u32("v"); })), c.u32) << c.json;
+        EXPECT_EQ(shown(read_v(c.json, [](ObjectReader const& o) { return o.required_u64("v"); })), c.u64) << c.json;
     }
 }
 
@@ -236,7 +230,8 @@ TEST(ObjectReader, ReadsChoicesByTheirExactText) {
     Case const cases[] = {
         {R"({"v": "manual"})", two, "value: 1"},
         {R"({"v": "c"})", three, "value: 2"},
-        {R"({"v": "Click"})", two, "failure: unknown variant `Click`, expected `click` or `manual` at line 1 column 13"},
+        {R"({"v": "Click"})", two,
+         "failure: unknown variant `Click`, expected `click` or `manual` at line 1 column 13"},
         {R"({"v": "d"})", three, "failure: unknown variant `d`, expected one of `a`, `b`, `c` at line 1 column 9"},
         {R"({"v": ""})", one, "failure: unknown variant ``, expected `only` at line 1 column 8"},
         {R"({"v": 0})", two, "failure: invalid type: integer `0`, expected a string at line 1 column 7"},
@@ -251,8 +246,7 @@ TEST(ObjectReader, ReadsChoicesByTheirExactText) {
 }
 
 TEST(ObjectReader, ReadsNestedObjectsAndSkipsUnknownMembers) {
-    auto const document =
-        parse_json(R"({"extra": [1, {"deep": null}], "inner": {"v": "x", "more": {}}, "v2": 1})");
+    auto const document = parse_json(R"({"extra": [1, {"deep": null}], "inner": {"v": "x", "more": {}}, "v2": 1})");
     ASSERT_TRUE(document.has_value()) << document.error();
     auto const outer = ObjectReader::of(*document);
     ASSERT_TRUE(outer.has_value());

@@ -23,7 +23,9 @@ TEST(VoiceRequests, AreWrittenKeyByKeyWithTheEscapesOfJson) {
 })");
     EXPECT_EQ(write_record(SpeechRequest{Language::English, "Click \"Scan\" — then C:\\out\nè ą\x7f"}), R"({
   "language": "en",
-  "text": "Click \"Scan\" — then C:\\out\nè ą)" "\x7f" R"("
+  "text": "Click \"Scan\" — then C:\\out\nè ą)"
+                                                                                                        "\x7f"
+                                                                                                        R"("
 })");
     EXPECT_EQ(write_record(SpeechRequest{cloud_language(configuration::Language::Lithuanian), "Gerai\xC0!"}), R"({
   "language": "lt",
@@ -78,8 +80,7 @@ TEST(ReadSpeech, TakesASampleRateWithinThirtyTwoBits) {
 
 TEST(ReadAccount, TakesTheEmailAndSkipsOtherKeys) {
     EXPECT_EQ(read_record<Account>(R"({"plan": "free", "email": "ada@example.com"})"), Account{"ada@example.com"});
-    EXPECT_EQ(shown(read_record<Account>(R"({"plan": "free"})")),
-              "failure: missing field `email` at line 1 column 16");
+    EXPECT_EQ(shown(read_record<Account>(R"({"plan": "free"})")), "failure: missing field `email` at line 1 column 16");
     EXPECT_EQ(shown(read_record<Account>(R"(["ada@example.com"])")),
               "failure: invalid type: array, expected an object at line 1 column 19");
 }

@@ -96,14 +96,10 @@ support::Result<void> ConfigurationFile::save(std::filesystem::path const& path)
 
 Language ConfigurationFile::effective_language() const {
     switch (language.value_or(LanguagePreference::Auto)) {
-    case LanguagePreference::It:
-        return Language::Italian;
-    case LanguagePreference::En:
-        return Language::English;
-    case LanguagePreference::Lt:
-        return Language::Lithuanian;
-    case LanguagePreference::Auto:
-        break;
+    case LanguagePreference::It: return Language::Italian;
+    case LanguagePreference::En: return Language::English;
+    case LanguagePreference::Lt: return Language::Lithuanian;
+    case LanguagePreference::Auto: break;
     }
     return language_of_locale(system_locale());
 }

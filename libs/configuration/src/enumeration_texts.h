@@ -27,8 +27,7 @@ inline constexpr std::array<EnumerationText<ShortcutMode>, 2> shortcut_mode_text
 }};
 
 template <class Enumeration, std::size_t count>
-constexpr std::string_view text_of(std::array<EnumerationText<Enumeration>, count> const& texts,
-                                   Enumeration value) {
+constexpr std::string_view text_of(std::array<EnumerationText<Enumeration>, count> const& texts, Enumeration value) {
     for (auto const& entry : texts)
         if (entry.value == value)
             return entry.text;

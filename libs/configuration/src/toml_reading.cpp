@@ -111,26 +111,17 @@ std::string floating_point_text(double value) {
 // What was found, for "invalid type: {found}, expected {wanted}".
 std::string found_value(toml::node const& value) {
     switch (value.type()) {
-    case toml::node_type::string:
-        return "string " + support::quoted(value.as_string()->get());
-    case toml::node_type::integer:
-        return "integer `" + std::to_string(value.as_integer()->get()) + "`";
+    case toml::node_type::string: return "string " + support::quoted(value.as_string()->get());
+    case toml::node_type::integer: return "integer `" + std::to_string(value.as_integer()->get()) + "`";
     case toml::node_type::floating_point:
         return "floating point `" + floating_point_text(value.as_floating_point()->get()) + "`";
-    case toml::node_type::boolean:
-        return value.as_boolean()->get() ? "boolean `true`" : "boolean `false`";
-    case toml::node_type::array:
-        return "array";
-    case toml::node_type::table:
-        return "table";
-    case toml::node_type::date:
-        return "date";
-    case toml::node_type::time:
-        return "time";
-    case toml::node_type::date_time:
-        return "date-time";
-    case toml::node_type::none:
-        break;
+    case toml::node_type::boolean: return value.as_boolean()->get() ? "boolean `true`" : "boolean `false`";
+    case toml::node_type::array: return "array";
+    case toml::node_type::table: return "table";
+    case toml::node_type::date: return "date";
+    case toml::node_type::time: return "time";
+    case toml::node_type::date_time: return "date-time";
+    case toml::node_type::none: break;
     }
     return "nothing";
 }
@@ -140,8 +131,8 @@ std::string invalid_type(toml::node const& value, std::string_view wanted) {
 }
 
 template <class Enumeration, std::size_t count>
-std::expected<Enumeration, std::string> enumeration_of(
-    toml::node const& value, std::array<EnumerationText<Enumeration>, count> const& texts) {
+std::expected<Enumeration, std::string> enumeration_of(toml::node const& value,
+                                                       std::array<EnumerationText<Enumeration>, count> const& texts) {
     toml::value<std::string> const* const text = value.as_string();
     if (text == nullptr) {
         // The table form of an enumeration value is not taken.
@@ -187,8 +178,8 @@ std::expected<void, std::string> assign(std::optional<T>& member, std::expected<
 }
 
 // In declaration order, the order in which the unknown-key message lists them.
-constexpr std::array<std::string_view, 5> configuration_keys{
-    "language", "computer_notes_path", "read_aloud", "shortcut", "shortcut_mode"};
+constexpr std::array<std::string_view, 5> configuration_keys{"language", "computer_notes_path", "read_aloud",
+                                                             "shortcut", "shortcut_mode"};
 
 std::expected<void, std::string> take_value(ConfigurationFile& file, std::string_view key, toml::node const& value) {
     if (key == "language")

@@ -70,8 +70,8 @@ TEST(CloudUrls, ReadTakesTheProcessEnvironment) {
     environment.set({});
     EXPECT_EQ(CloudUrls::read(), (CloudUrls{std::string(default_api_base_url), std::string(default_auth_base_url)}));
 
-    environment.set({{"MIRTEL_API_BASE_URL", " http://127.0.0.1:9000/ "},
-                     {"MIRTEL_AUTH_BASE_URL", "http://127.0.0.1:9001"}});
+    environment.set(
+        {{"MIRTEL_API_BASE_URL", " http://127.0.0.1:9000/ "}, {"MIRTEL_AUTH_BASE_URL", "http://127.0.0.1:9001"}});
     EXPECT_EQ(CloudUrls::read(), (CloudUrls{"http://127.0.0.1:9000", "http://127.0.0.1:9001"}));
 
     // A value that is not UTF-8 counts as unset.

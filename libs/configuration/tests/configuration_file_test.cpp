@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -66,12 +66,11 @@ TEST(ConfigurationFileParse, RefusesWithTheReasonOnTheLastLine) {
 TEST(ConfigurationFileParse, ErrorTextIsExact) {
     auto const file = ConfigurationFile::parse("# mine\n\nread_aloud = \"yes\"\n");
     ASSERT_FALSE(file);
-    EXPECT_EQ(file.error(),
-              "TOML parse error at line 3, column 14\n"
-              "  |\n"
-              "3 | read_aloud = \"yes\"\n"
-              "  |              ^^^^^\n"
-              "invalid type: string \"yes\", expected a boolean\n");
+    EXPECT_EQ(file.error(), "TOML parse error at line 3, column 14\n"
+                            "  |\n"
+                            "3 | read_aloud = \"yes\"\n"
+                            "  |              ^^^^^\n"
+                            "invalid type: string \"yes\", expected a boolean\n");
 }
 
 TEST(ConfigurationFileParse, ErrorTextMarksTheOffendingPartOfItsLine) {
@@ -87,20 +86,17 @@ TEST(ConfigurationFileParse, ErrorTextMarksTheOffendingPartOfItsLine) {
          "   |\n"
          "10 |   colour = 1 # red\n"
          "   |   ^^^^^^\n"},
-        {"columns count characters; a table header's key is marked",
-         "[\"général\"]",
+        {"columns count characters; a table header's key is marked", "[\"général\"]",
          "TOML parse error at line 1, column 2\n"
          "  |\n"
          "1 | [\"général\"]\n"
          "  |  ^^^^^^^^^\n"},
-        {"a value that goes on below its line is marked to the line's end",
-         "read_aloud = \"\"\"yes\nno\"\"\"",
+        {"a value that goes on below its line is marked to the line's end", "read_aloud = \"\"\"yes\nno\"\"\"",
          "TOML parse error at line 1, column 14\n"
          "  |\n"
          "1 | read_aloud = \"\"\"yes\n"
          "  |              ^^^^^^\n"},
-        {"text that is not TOML",
-         "computer_notes_path = \"é\" x",
+        {"text that is not TOML", "computer_notes_path = \"é\" x",
          "TOML parse error at line 1, column 27\n"
          "  |\n"
          "1 | computer_notes_path = \"é\" x\n"
@@ -197,7 +193,7 @@ protected:
         return contents.str();
     }
     static mode_t mode_of(fs::path const& path) {
-        struct stat status{};
+        struct stat status {};
         EXPECT_EQ(stat(path.c_str(), &status), 0);
         return status.st_mode & 07777;
     }
@@ -319,7 +315,8 @@ TEST_F(ConfigurationFileOnDisk, LoadFailuresNameThePath) {
     EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": Not valid UTF-8 text");
 
     write(path_, "language = \"IT\"\n");
-    EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": " + ConfigurationFile::parse("language = \"IT\"").error());
+    EXPECT_EQ(ConfigurationFile::load(path_).error(),
+              path_.string() + ": " + ConfigurationFile::parse("language = \"IT\"").error());
 }
 
 } // namespace

@@ -16,14 +16,22 @@ TEST(Language, OfLocale) {
         Language expected;
     };
     Case const cases[] = {
-        {"it", Language::Italian},      {"it-IT", Language::Italian},
-        {"it_CH.UTF-8", Language::Italian}, {"IT", Language::Italian},
-        {"it@euro", Language::Italian}, {"lt", Language::Lithuanian},
-        {"lt-LT", Language::Lithuanian}, {"Lt_lt.utf8", Language::Lithuanian},
-        {"en-US", Language::English},   {"fr-FR", Language::English},
-        {"ita", Language::English},     {"i", Language::English},
-        {"", Language::English},        {"C", Language::English},
-        {"POSIX", Language::English},   {std::nullopt, Language::English},
+        {"it", Language::Italian},
+        {"it-IT", Language::Italian},
+        {"it_CH.UTF-8", Language::Italian},
+        {"IT", Language::Italian},
+        {"it@euro", Language::Italian},
+        {"lt", Language::Lithuanian},
+        {"lt-LT", Language::Lithuanian},
+        {"Lt_lt.utf8", Language::Lithuanian},
+        {"en-US", Language::English},
+        {"fr-FR", Language::English},
+        {"ita", Language::English},
+        {"i", Language::English},
+        {"", Language::English},
+        {"C", Language::English},
+        {"POSIX", Language::English},
+        {std::nullopt, Language::English},
     };
     for (auto const& c : cases)
         EXPECT_EQ(language_of_locale(c.locale), c.expected) << c.locale.value_or("(none)");

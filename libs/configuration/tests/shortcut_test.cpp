@@ -75,10 +75,12 @@ TEST(Shortcut, RefusesTextsWithTheirMessage) {
         {"Hyper+KeyH", R"("Hyper" in the shortcut "Hyper+KeyH" is not Ctrl, Alt, Shift or Super.)"},
         {"Fn+F1", R"("Fn" in the shortcut "Fn+F1" is not Ctrl, Alt, Shift or Super.)"},
         {"Foo+Bar", R"("Foo" in the shortcut "Foo+Bar" is not Ctrl, Alt, Shift or Super.)"},
-        {"Unidentified", R"("Unidentified" in the shortcut "Unidentified" is not a key name such as F12, Space or KeyH.)"},
+        {"Unidentified",
+         R"("Unidentified" in the shortcut "Unidentified" is not a key name such as F12, Space or KeyH.)"},
         {"", R"("" in the shortcut "" is not a key name such as F12, Space or KeyH.)"},
         {"Ctrl+Foo", R"("Foo" in the shortcut "Ctrl+Foo" is not a key name such as F12, Space or KeyH.)"},
-        {" Ctrl+\tKey\"\\", R"("Key\"\\" in the shortcut " Ctrl+\tKey\"\\" is not a key name such as F12, Space or KeyH.)"},
+        {" Ctrl+\tKey\"\\",
+         R"("Key\"\\" in the shortcut " Ctrl+\tKey\"\\" is not a key name such as F12, Space or KeyH.)"},
         {"Ctrl\n+x", R"("x" in the shortcut "Ctrl\n+x" is not a key name such as F12, Space or KeyH.)"},
     };
     for (auto const& c : cases) {

@@ -136,48 +136,45 @@ void Session::stop_speech() {
 }
 
 Activity handle(Activity activity, Command const& command, Session& session) {
-    return std::visit(
-        Overloaded{
-            [&](command::Start) { return on_start(std::move(activity), session); },
-            [&](command::StopListening) -> Activity {
-                if (auto* listening = std::get_if<activity::Listening>(&activity))
-                    return listening::finish(std::move(*listening), session);
-                return std::move(activity);
-            },
-            [&](command::Cancel) -> Activity {
-                if (std::holds_alternative<activity::Idle>(activity))
-                    return std::move(activity);
-                // The old activity is destroyed on return, after speech stopped
-                // and the record was reset.
-                return transitions::end_session(session);
-            },
-            [&](command::Retry) { return on_retry(std::move(activity), session); },
-            [&](command::Repeat) { return on_repeat(std::move(activity), session); },
-            [&](command::Next) -> Activity {
-                if (auto* manual = std::get_if<activity::ManualStepActivity>(&activity))
-                    return shown_steps::press_next(std::move(*manual), session);
-                return std::move(activity);
-            },
-            [&](command::Close) -> Activity {
-                if (is_closable(activity))
-                    return transitions::end_session(session);
-                return std::move(activity);
-            },
-            [&](command::HelperFrame const& frame) -> Activity {
-                session.helper_frame = frame.rect;
-                return std::move(activity);
-            },
-        },
-        command);
+    return std::visit(Overloaded{
+                          [&](command::Start) { return on_start(std::move(activity), session); },
+                          [&](command::StopListening) -> Activity {
+                              if (auto* listening = std::get_if<activity::Listening>(&activity))
+                                  return listening::finish(std::move(*listening), session);
+                              return std::move(activity);
+                          },
+                          [&](command::Cancel) -> Activity {
+                              if (std::holds_alternative<activity::Idle>(activity))
+                                  return std::move(activity);
+                              // The old activity is destroyed on return, after speech stopped
+                              // and the record was reset.
+                              return transitions::end_session(session);
+                          },
+                          [&](command::Retry) { return on_retry(std::move(activity), session); },
+                          [&](command::Repeat) { return on_repeat(std::move(activity), session); },
+                          [&](command::Next) -> Activity {
+                              if (auto* manual = std::get_if<activity::ManualStepActivity>(&activity))
+                                  return shown_steps::press_next(std::move(*manual), session);
+                              return std::move(activity);
+                          },
+                          [&](command::Close) -> Activity {
+                              if (is_closable(activity))
+                                  return transitions::end_session(session);
+                              return std::move(activity);
+                          },
+                          [&](command::HelperFrame const& frame) -> Activity {
+                              session.helper_frame = frame.rect;
+                              return std::move(activity);
+                          },
+                      },
+                      command);
 }
 
 Activity advance(Activity activity, Session& session) {
     return std::visit(
         Overloaded{
             [&](activity::Listening&& listening) { return listening::tick(std::move(listening), session); },
-            [&](activity::Transcribing&& transcribing) {
-                return transcribing::tick(std::move(transcribing), session);
-            },
+            [&](activity::Transcribing&& transcribing) { return transcribing::tick(std::move(transcribing), session); },
             [&](activity::AwaitingGuidance&& awaiting) {
                 return looking::advance_awaiting_guidance(std::move(awaiting), session);
             },
@@ -189,9 +186,7 @@ Activity advance(Activity activity, Session& session) {
             },
             [&](activity::WaitingToLook&& waiting) { return looking::tick_waiting_to_look(waiting, session); },
             [&](activity::Checking&& checking) { return checking::tick(std::move(checking), session); },
-            [&](activity::WaitingAfterWait&& waiting) {
-                return looking::tick_waiting_after_wait(waiting, session);
-            },
+            [&](activity::WaitingAfterWait&& waiting) { return looking::tick_waiting_after_wait(waiting, session); },
             [&](activity::Finished&& finished) { return shown_steps::tick_finished(std::move(finished), session); },
             // Idle, Misheard, ManualStepActivity, CannotHelp and Problem wait
             // for a command.

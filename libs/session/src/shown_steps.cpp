@@ -37,8 +37,8 @@ std::optional<PressPosition> completed_click(std::optional<PressPosition>& press
 // did not land on the helper. The frame comes first, so a target under the
 // helper cannot be clicked through it. A pointer that cannot be read changes
 // nothing and is not reported.
-std::optional<PressPosition> click_beside_helper(std::optional<PressPosition>& press,
-                                                 std::optional<bool>& last_pressed, Session& session) {
+std::optional<PressPosition> click_beside_helper(std::optional<PressPosition>& press, std::optional<bool>& last_pressed,
+                                                 Session& session) {
     auto const sample = session.requirements.pointer_observer->pointer();
     if (!sample)
         return std::nullopt;

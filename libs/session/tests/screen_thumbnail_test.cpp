@@ -70,8 +70,8 @@ TEST(ScreenThumbnail, ScreenshotWithoutPixelsToReadGivesNone) {
         {"no rows", screenshot_of(std::vector<std::uint8_t>(16, 255), 4, 0)},
         {"no buffer", Screenshot{.pixels = nullptr, .width = 4, .height = 4, .scale_factor = 1.0}},
         {"one byte short", screenshot_of(std::vector<std::uint8_t>(4 * 4 * 4 - 1, 255), 4, 4)},
-        {"the largest size with a small buffer", screenshot_of(std::vector<std::uint8_t>(64, 255), 4294967295u,
-                                                               4294967295u)},
+        {"the largest size with a small buffer",
+         screenshot_of(std::vector<std::uint8_t>(64, 255), 4294967295u, 4294967295u)},
     };
     for (auto const& c : cases)
         EXPECT_FALSE(ScreenThumbnail::of(c.screenshot)) << c.what;

@@ -273,7 +273,9 @@ inline ClickStep print_button(bool recovery = false, bool completes_request = fa
 }
 
 inline ManualStep paper_in(bool recovery = false, bool completes_request = false) {
-    return ManualStep{.instruction = "Put the paper in", .detail = std::nullopt, .recovery = recovery,
+    return ManualStep{.instruction = "Put the paper in",
+                      .detail = std::nullopt,
+                      .recovery = recovery,
                       .completes_request = completes_request};
 }
 

@@ -77,9 +77,9 @@ TEST(Session, OneRequestFromStartToDone) {
 
     EXPECT_EQ(driver.phases, (Strings{"Idle", "Listening", "Transcribing", "Thinking", "ClickStep 1", "LookingAgain",
                                       "ManualStep 2", "LookingAgain", "Done", "Idle"}));
-    EXPECT_EQ(world.spoken, (Strings{"Click Print. The dialog opens.",
-                                     "Put the paper in. When you're done, press Next.",
-                                     "Done! The letter is printed."}));
+    EXPECT_EQ(world.spoken,
+              (Strings{"Click Print. The dialog opens.", "Put the paper in. When you're done, press Next.",
+                       "Done! The letter is printed."}));
     ASSERT_EQ(world.queries.size(), 1u);
     auto const& queries = world.queries[0];
     EXPECT_EQ(reasons_of(queries),
@@ -102,9 +102,15 @@ TEST(Session, TranscriptionOutcomes) {
     Case const cases[] = {
         {"a request", Transcription(Request{"scan it"}), "Thinking", {}, ""},
         {"blank text", Transcription(std::nullopt), "Misheard", {misheard}, ""},
-        {"an error", Transcription(std::unexpected(RequirementError{"the service is down"})), "Problem", {problem},
+        {"an error",
+         Transcription(std::unexpected(RequirementError{"the service is down"})),
+         "Problem",
+         {problem},
          "mirtel: the service is down\n"},
-        {"a lost worker", fakes::Lost{}, "Problem", {problem},
+        {"a lost worker",
+         fakes::Lost{},
+         "Problem",
+         {problem},
          "mirtel: the speech recognizer stopped without an answer\n"},
         {"nothing yet", fakes::NotYet{}, "Transcribing", {}, ""},
     };
@@ -137,8 +143,7 @@ TEST(Session, ListeningAgainKeepsTheStartScreenshot) {
     auto& world = *driver.world;
     Screenshot const start_screen = fakes::grey_screenshot(10);
     world.screenshots = {start_screen, fakes::grey_screenshot(20)};
-    world.transcriptions = {Transcription(std::nullopt),
-                            Transcription(std::unexpected(RequirementError{"offline"})),
+    world.transcriptions = {Transcription(std::nullopt), Transcription(std::unexpected(RequirementError{"offline"})),
                             Transcription(Request{"scan it"})};
     world.answers = {Guidance{guidance::Wait{}}};
     driver.send(command::Start{});
@@ -258,7 +263,7 @@ TEST(Session, WithoutAVoiceSpeechIsOff) {
 // Lets the pause of a Wait answer run out, then takes the next answer.
 void wait_out(SessionDriver& driver) {
     driver.tick_at(driver.world->now + 2s); // capture and ask
-    driver.tick();                         // the answer
+    driver.tick();                          // the answer
 }
 
 TEST(Session, FifthWaitInARowCannotHelpAndAStepBetweenResetsTheCount) {
@@ -276,7 +281,7 @@ TEST(Session, FifthWaitInARowCannotHelpAndAStepBetweenResetsTheCount) {
     ASSERT_EQ(driver.phase(), "ClickStep 1");
     world.pointer_samples = {fakes::up(0, 0), fakes::down(90, 90), fakes::up(90, 90)};
     for (int i = 0; i < 4; ++i)
-        driver.tick(); // three samples, then the watch's first comparison
+        driver.tick();                 // three samples, then the watch's first comparison
     driver.tick_at(world.now + 250ms); // settled: ask
     driver.tick();                     // the first wait after the step
     for (int i = 0; i < 3; ++i)
@@ -338,8 +343,8 @@ TEST(Session, RetryAfterAFailedQuestionAsksAgainInTheSameConversation) {
 
     ASSERT_EQ(world.queries.size(), 1u);
     query_reason::Request const request{"print the letter", ""};
-    EXPECT_EQ(reasons_of(world.queries[0]), (std::vector<QueryReason>{request, request, StepOutcome::PressedNext,
-                                                                      StepOutcome::PressedNext}));
+    EXPECT_EQ(reasons_of(world.queries[0]),
+              (std::vector<QueryReason>{request, request, StepOutcome::PressedNext, StepOutcome::PressedNext}));
 }
 
 TEST(Session, CaptureFailureForAQuestionIsAProblemThatLooksAgain) {

@@ -43,28 +43,43 @@ TEST(ShownSteps, ClickRules) {
     auto const error = std::unexpected(RequirementError{"no pointer"});
     Case const cases[] = {
         {"press inside, drag, release outside counts as inside",
-         {up(0, 0), down(15, 15), down(50, 50), up(50, 50)}, std::nullopt, StepOutcome::ClickedInsideTarget},
+         {up(0, 0), down(15, 15), down(50, 50), up(50, 50)},
+         std::nullopt,
+         StepOutcome::ClickedInsideTarget},
         {"press outside, release inside counts as outside",
-         {up(0, 0), down(50, 50), up(15, 15)}, std::nullopt, StepOutcome::ClickedOutsideTarget},
+         {up(0, 0), down(50, 50), up(15, 15)},
+         std::nullopt,
+         StepOutcome::ClickedOutsideTarget},
         {"the right and bottom edges are inside",
-         {up(0, 0), down(30, 30), up(30, 30)}, std::nullopt, StepOutcome::ClickedInsideTarget},
+         {up(0, 0), down(30, 30), up(30, 30)},
+         std::nullopt,
+         StepOutcome::ClickedInsideTarget},
         {"the top-left corner is inside",
-         {up(0, 0), down(10, 10), up(10, 10)}, std::nullopt, StepOutcome::ClickedInsideTarget},
+         {up(0, 0), down(10, 10), up(10, 10)},
+         std::nullopt,
+         StepOutcome::ClickedInsideTarget},
         {"just beyond the right edge is outside",
-         {up(0, 0), down(30.001, 15), up(30.001, 15)}, std::nullopt, StepOutcome::ClickedOutsideTarget},
-        {"a press held when the step appears is ignored",
-         {down(15, 15), up(15, 15)}, std::nullopt, std::nullopt},
+         {up(0, 0), down(30.001, 15), up(30.001, 15)},
+         std::nullopt,
+         StepOutcome::ClickedOutsideTarget},
+        {"a press held when the step appears is ignored", {down(15, 15), up(15, 15)}, std::nullopt, std::nullopt},
         {"after a held press the next click counts",
-         {down(50, 50), up(50, 50), down(15, 15), up(15, 15)}, std::nullopt, StepOutcome::ClickedInsideTarget},
+         {down(50, 50), up(50, 50), down(15, 15), up(15, 15)},
+         std::nullopt,
+         StepOutcome::ClickedInsideTarget},
         {"a click in the helper frame is ignored even inside the target",
-         {up(0, 0), down(15, 15), up(15, 15)}, ScreenRect{.x = 0, .y = 0, .width = 20, .height = 20}, std::nullopt},
+         {up(0, 0), down(15, 15), up(15, 15)},
+         ScreenRect{.x = 0, .y = 0, .width = 20, .height = 20},
+         std::nullopt},
         {"a click beside the helper frame counts",
-         {up(0, 0), down(25, 25), up(25, 25)}, ScreenRect{.x = 0, .y = 0, .width = 20, .height = 20},
+         {up(0, 0), down(25, 25), up(25, 25)},
+         ScreenRect{.x = 0, .y = 0, .width = 20, .height = 20},
          StepOutcome::ClickedInsideTarget},
         {"pointer errors are ignored",
-         {error, up(0, 0), error, down(15, 15), error, up(50, 50)}, std::nullopt, StepOutcome::ClickedInsideTarget},
-        {"a press without a release is no click",
-         {up(0, 0), down(15, 15), down(15, 15)}, std::nullopt, std::nullopt},
+         {error, up(0, 0), error, down(15, 15), error, up(50, 50)},
+         std::nullopt,
+         StepOutcome::ClickedInsideTarget},
+        {"a press without a release is no click", {up(0, 0), down(15, 15), down(15, 15)}, std::nullopt, std::nullopt},
     };
     for (auto const& c : cases) {
         SessionDriver driver;
@@ -85,9 +100,9 @@ TEST(ShownSteps, StepNumberAdvancesOnlyForProgress) {
     auto& world = *driver.world;
     auto next_answer = [&](Step step) {
         world.answers.push_back(Guidance{std::move(step)});
-        driver.tick();                     // the watch's first comparison
+        driver.tick();                                              // the watch's first comparison
         driver.tick_at(world.now + std::chrono::milliseconds(250)); // settled: ask
-        driver.tick();                     // the answer
+        driver.tick();                                              // the answer
     };
     driver.reach(Guidance{Step{print_button()}});
     play(driver, {up(0, 0), down(90, 90), up(90, 90)}); // outside: no progress
@@ -160,8 +175,7 @@ TEST(ShownSteps, RepeatSpeaksTheManualStepAgain) {
     SessionDriver driver;
     driver.reach(Guidance{Step{paper_in()}});
     driver.send(command::Repeat{});
-    EXPECT_EQ(driver.world->spoken,
-              std::vector<std::string>(2, "Put the paper in. When you're done, press Next."));
+    EXPECT_EQ(driver.world->spoken, std::vector<std::string>(2, "Put the paper in. When you're done, press Next."));
     EXPECT_EQ(driver.phase(), "ManualStep 1");
 }
 

@@ -49,9 +49,17 @@ TEST(ScreenRect, ContainsIsInclusiveOnEveryEdge) {
         bool inside;
     };
     Case const cases[] = {
-        {10, 20, true},     {40, 20, true},    {10, 60, true},     {40, 60, true}, // corners
-        {40, 35, true},     {25, 60, true},    {25, 35, true},                     // right, bottom, middle
-        {9.999, 35, false}, {40.001, 35, false}, {25, 19.999, false}, {25, 60.001, false},
+        {10, 20, true},
+        {40, 20, true},
+        {10, 60, true},
+        {40, 60, true}, // corners
+        {40, 35, true},
+        {25, 60, true},
+        {25, 35, true}, // right, bottom, middle
+        {9.999, 35, false},
+        {40.001, 35, false},
+        {25, 19.999, false},
+        {25, 60.001, false},
         {std::numeric_limits<double>::quiet_NaN(), 35, false},
         {25, std::numeric_limits<double>::quiet_NaN(), false},
     };

@@ -24,12 +24,21 @@ void append_hex(std::string& out, std::uint32_t value, int min_digits) {
 
 bool is_white_space(char32_t scalar) {
     switch (scalar) {
-    case U'\u0009': case U'\u000A': case U'\u000B': case U'\u000C': case U'\u000D':
-    case U'\u0020': case U'\u0085': case U'\u00A0': case U'\u1680':
-    case U'\u2028': case U'\u2029': case U'\u202F': case U'\u205F': case U'\u3000':
-        return true;
-    default:
-        return scalar >= U'\u2000' && scalar <= U'\u200A';
+    case U'\u0009':
+    case U'\u000A':
+    case U'\u000B':
+    case U'\u000C':
+    case U'\u000D':
+    case U'\u0020':
+    case U'\u0085':
+    case U'\u00A0':
+    case U'\u1680':
+    case U'\u2028':
+    case U'\u2029':
+    case U'\u202F':
+    case U'\u205F':
+    case U'\u3000': return true;
+    default: return scalar >= U'\u2000' && scalar <= U'\u200A';
     }
 }
 

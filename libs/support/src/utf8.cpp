@@ -49,8 +49,7 @@ DecodedScalar decode_utf8(std::string_view text, std::size_t position) {
 
     for (std::size_t i = 1; i < length; ++i) {
         bool const fits = position + i < text.size() &&
-                          (i == 1 ? in_range(byte_at(i), second_low, second_high)
-                                  : in_range(byte_at(i), 0x80, 0xBF));
+                          (i == 1 ? in_range(byte_at(i), second_low, second_high) : in_range(byte_at(i), 0x80, 0xBF));
         if (!fits)
             return {replacement_character, i, false};
         scalar = (scalar << 6) | (byte_at(i) & 0x3Fu);

@@ -43,19 +43,19 @@ TEST(Base64, EncodedLengthIsFourPerStartedGroup) {
 
 TEST(Base64, StandardDecoderRefusesWhatAnEncoderCannotWrite) {
     std::string_view const invalid[] = {
-        "Zg",        // padding missing
-        "Zg=",       // padding incomplete
-        "Zh==",      // stray bits under the padding
-        "Zm9=",      // stray bits under one "="
-        "Z===",      // three padding characters
-        "====",      // padding only
-        "Zg==Zg==",  // padding inside
-        "Z=g=",      // padding between symbols
-        "Zm9\n",     // line break
-        "Zm 9",      // blank
-        "Zm-v",      // URL-safe character
-        "Zm_v",      // URL-safe character
-        "Zm\xC3\xA9",  // not ASCII
+        "Zg",         // padding missing
+        "Zg=",        // padding incomplete
+        "Zh==",       // stray bits under the padding
+        "Zm9=",       // stray bits under one "="
+        "Z===",       // three padding characters
+        "====",       // padding only
+        "Zg==Zg==",   // padding inside
+        "Z=g=",       // padding between symbols
+        "Zm9\n",      // line break
+        "Zm 9",       // blank
+        "Zm-v",       // URL-safe character
+        "Zm_v",       // URL-safe character
+        "Zm\xC3\xA9", // not ASCII
     };
     for (auto const text : invalid)
         EXPECT_FALSE(base64_decode(text).has_value()) << quoted(text);

@@ -17,7 +17,12 @@ Utf8Case const utf8_cases[] = {
     {"ascii", "abc", true, "abc"},
     {"two, three and four bytes", "\u00E8\u201E\U0001F600", true, "\u00E8\u201E\U0001F600"},
     {"largest scalar", "\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},
-    {"lone continuation", "a\x80" "b", false, "a\uFFFD" "b"},
+    {"lone continuation",
+     "a\x80"
+     "b",
+     false,
+     "a\uFFFD"
+     "b"},
     {"overlong slash", "\xC0\xAF", false, "\uFFFD\uFFFD"},
     {"overlong three bytes", "\xE0\x80\xAF", false, "\uFFFD\uFFFD\uFFFD"},
     {"surrogate", "\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},

@@ -22,8 +22,9 @@ using MakePointerObserver = std::function<std::unique_ptr<session::PointerObserv
 // through four answers on a plain coloured screen, ten times over. Only the
 // pointer and the display are real. The only failure is the display's, whose
 // text is passed on as it is.
-session::RequirementResult<session::Requirements> demo_requirements(
-    support::Result<primary_display::PrimaryDisplay> display, MakePointerObserver const& make_pointer_observer);
+session::RequirementResult<session::Requirements>
+demo_requirements(support::Result<primary_display::PrimaryDisplay> display,
+                  MakePointerObserver const& make_pointer_observer);
 
 // The parts of the script, by themselves.
 inline constexpr std::string_view demo_request_text = "Voglio scansionare un documento";

@@ -50,8 +50,7 @@ std::vector<std::string> daemon_environment(std::string const& directory) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         std::string_view const text(*entry);
-        if (!text.starts_with("HOME=") && !text.starts_with("XDG_RUNTIME_DIR=") &&
-            !text.starts_with("PULSE_SERVER="))
+        if (!text.starts_with("HOME=") && !text.starts_with("XDG_RUNTIME_DIR=") && !text.starts_with("PULSE_SERVER="))
             entries.emplace_back(text);
     }
     entries.push_back("HOME=" + directory + "/home");
@@ -151,9 +150,7 @@ support::Result<std::unique_ptr<PrivatePulseAudio>> PrivatePulseAudio::start() {
 }
 
 PrivatePulseAudio::PrivatePulseAudio(std::string directory, pid_t daemon)
-    : directory_(std::move(directory)),
-      daemon_(daemon),
-      previous_home_(environment_value("HOME")),
+    : directory_(std::move(directory)), daemon_(daemon), previous_home_(environment_value("HOME")),
       previous_pulse_server_(environment_value("PULSE_SERVER")) {
     setenv("HOME", (directory_ + "/home").c_str(), 1);
     setenv("PULSE_SERVER", ("unix:" + directory_ + "/native").c_str(), 1);

@@ -68,7 +68,7 @@ inline void write_file(std::filesystem::path const& path, std::string_view conte
 }
 
 inline unsigned mode_of(std::filesystem::path const& path) {
-    struct stat status{};
+    struct stat status {};
     if (stat(path.c_str(), &status) != 0)
         return 0;
     return status.st_mode & 07777;
@@ -158,8 +158,8 @@ inline std::string sha256_base64url(std::string_view text) {
 
 // An unsigned ID token whose payload is `claims_json`.
 inline std::string id_token_with_claims(std::string_view claims_json) {
-    return support::base64url_encode(R"({"alg":"RS256","typ":"JWT"})") + "." +
-           support::base64url_encode(claims_json) + ".c2lnbmF0dXJl";
+    return support::base64url_encode(R"({"alg":"RS256","typ":"JWT"})") + "." + support::base64url_encode(claims_json) +
+           ".c2lnbmF0dXJl";
 }
 
 } // namespace mirtel::cloud_client::test_support

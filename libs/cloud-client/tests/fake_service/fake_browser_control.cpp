@@ -13,14 +13,10 @@ namespace {
 
 std::string_view action_name(FakeBrowserAction action) {
     switch (action) {
-    case FakeBrowserAction::Follow:
-        return "follow";
-    case FakeBrowserAction::FollowAndStay:
-        return "follow-stay";
-    case FakeBrowserAction::RecordOnly:
-        return "record";
-    case FakeBrowserAction::Fail:
-        return "fail";
+    case FakeBrowserAction::Follow: return "follow";
+    case FakeBrowserAction::FollowAndStay: return "follow-stay";
+    case FakeBrowserAction::RecordOnly: return "record";
+    case FakeBrowserAction::Fail: return "fail";
     }
     return "record";
 }

@@ -49,9 +49,9 @@ support::Result<std::string> encode_jpeg(std::uint8_t const* pixels, ImageSize s
         return std::unexpected(encoding_failure(tjGetErrorStr2(nullptr)));
     unsigned char* jpeg = nullptr;
     unsigned long jpeg_size = 0;
-    int const result = tjCompress2(compressor.get(), pixels, static_cast<int>(size.width), 0,
-                                   static_cast<int>(size.height), pixel_format, &jpeg, &jpeg_size, TJSAMP_420,
-                                   jpeg_quality, 0);
+    int const result =
+        tjCompress2(compressor.get(), pixels, static_cast<int>(size.width), 0, static_cast<int>(size.height),
+                    pixel_format, &jpeg, &jpeg_size, TJSAMP_420, jpeg_quality, 0);
     std::unique_ptr<unsigned char, decltype(&tjFree)> const owned_jpeg(jpeg, tjFree);
     if (result != 0)
         return std::unexpected(encoding_failure(tjGetErrorStr2(compressor.get())));

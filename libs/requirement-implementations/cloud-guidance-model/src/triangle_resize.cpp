@@ -41,8 +41,8 @@ U16x8 widen_high_half(U8x16 bytes) {
 
 // The low bytes of sixteen values that are at most 255.
 U8x16 narrow(U16x8 low, U16x8 high) {
-    return __builtin_shufflevector(std::bit_cast<U8x16>(low), std::bit_cast<U8x16>(high), 0, 2, 4, 6, 8, 10, 12,
-                                   14, 16, 18, 20, 22, 24, 26, 28, 30);
+    return __builtin_shufflevector(std::bit_cast<U8x16>(low), std::bit_cast<U8x16>(high), 0, 2, 4, 6, 8, 10, 12, 14, 16,
+                                   18, 20, 22, 24, 26, 28, 30);
 }
 
 U8x16 load_16_bytes(std::uint8_t const* bytes) {
@@ -81,8 +81,7 @@ struct Window {
 class TriangleWeights {
 public:
     TriangleWeights(std::uint32_t source_size, std::uint32_t target_size)
-        : source_size_(source_size),
-          ratio_(static_cast<double>(source_size) / target_size),
+        : source_size_(source_size), ratio_(static_cast<double>(source_size) / target_size),
           // When shrinking, the triangle widens so that every source pixel counts.
           width_(std::max(ratio_, 1.0)) {}
 
@@ -143,8 +142,7 @@ AxisFilter triangle_filter(std::uint32_t source_size, std::uint32_t target_size)
 
 // One output row's blend of source rows, full source width, all four
 // channels. `tap_weights` is scratch room for one vector per tap.
-void blend_rows(RgbaImage source, AxisFilter const& rows, std::uint32_t y, U16x8* tap_weights,
-                std::uint8_t* row) {
+void blend_rows(RgbaImage source, AxisFilter const& rows, std::uint32_t y, U16x8* tap_weights, std::uint8_t* row) {
     std::size_t const row_size = std::size_t{source.width} * 4;
     std::uint16_t const* weights = &rows.weights[y * rows.taps];
     for (std::size_t t = 0; t < rows.taps; ++t)
@@ -205,8 +203,8 @@ PairedWeights paired_weights(AxisFilter const& columns, std::uint32_t width) {
 // A fixed number of pairs lets the compiler unroll the inner loop; 0 means
 // any number.
 template <std::size_t fixed_pairs>
-void blend_columns(std::uint8_t const* row, AxisFilter const& columns, PairedWeights const& paired,
-                   std::uint32_t width, std::uint8_t* rgb) {
+void blend_columns(std::uint8_t const* row, AxisFilter const& columns, PairedWeights const& paired, std::uint32_t width,
+                   std::uint8_t* rgb) {
     std::size_t const pairs = fixed_pairs == 0 ? paired.pairs : fixed_pairs;
     U16x8 const* weights = paired.weights.data();
     for (std::uint32_t x = 0; x < width; ++x, weights += pairs) {
@@ -225,8 +223,8 @@ void blend_columns(std::uint8_t const* row, AxisFilter const& columns, PairedWei
     }
 }
 
-void blend_columns(std::uint8_t const* row, AxisFilter const& columns, PairedWeights const& paired,
-                   std::uint32_t width, std::uint8_t* rgb) {
+void blend_columns(std::uint8_t const* row, AxisFilter const& columns, PairedWeights const& paired, std::uint32_t width,
+                   std::uint8_t* rgb) {
     switch (paired.pairs) {
     case 1: return blend_columns<1>(row, columns, paired, width, rgb);
     case 2: return blend_columns<2>(row, columns, paired, width, rgb);

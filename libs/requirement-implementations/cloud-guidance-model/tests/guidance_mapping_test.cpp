@@ -60,8 +60,8 @@ TEST(GuidanceRequest, CarriesTheConversationAndTheScreenshotsOwnSize) {
 TEST(GuidanceRequest, PassesTheScreenshotsErrorOnAsItIs) {
     session::Screenshot screenshot = gray_screenshot(10, 10, 1.0);
     screenshot.height = 11;
-    auto const request = guidance_request(conversation, {.reason = session::StepOutcome::PressedNext,
-                                                         .screenshot = screenshot});
+    auto const request =
+        guidance_request(conversation, {.reason = session::StepOutcome::PressedNext, .screenshot = screenshot});
     EXPECT_EQ(request, std::unexpected(session::RequirementError{"the screenshot has fewer pixels than its size"}));
 }
 
@@ -110,8 +110,7 @@ TEST(SessionGuidance, MapsEachAnswerKind) {
                                            .detail = std::nullopt,
                                            .recovery = false,
                                            .completes_request = true}}},
-        {"indication",
-         wire::Indication{.text = "Here is the menu.", .detail = "", .target = {-5, 10.25, 0, 40}},
+        {"indication", wire::Indication{.text = "Here is the menu.", .detail = "", .target = {-5, 10.25, 0, 40}},
          session::Indication{.text = "Here is the menu.", .detail = "", .target = {-5, 10.25, 0, 40}}},
         {"wait", wire::guidance::Wait{}, session::guidance::Wait{}},
         {"done without a message", wire::guidance::Done{.message = std::nullopt, .announce = true},

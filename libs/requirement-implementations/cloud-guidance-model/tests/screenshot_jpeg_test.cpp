@@ -53,8 +53,8 @@ std::array<int, 3> middle_pixel(std::string const& jpeg) {
     JpegSize const size = jpeg_size(jpeg);
     std::vector<unsigned char> rgb(std::size_t(size.width) * size.height * 3);
     tjhandle const decompressor = tjInitDecompress();
-    EXPECT_EQ(tjDecompress2(decompressor, reinterpret_cast<unsigned char const*>(jpeg.data()), jpeg.size(),
-                            rgb.data(), size.width, 0, size.height, TJPF_RGB, 0),
+    EXPECT_EQ(tjDecompress2(decompressor, reinterpret_cast<unsigned char const*>(jpeg.data()), jpeg.size(), rgb.data(),
+                            size.width, 0, size.height, TJPF_RGB, 0),
               0);
     tjDestroy(decompressor);
     std::size_t const middle = (std::size_t(size.height / 2) * size.width + size.width / 2) * 3;
@@ -72,10 +72,10 @@ TEST(ScreenshotJpeg, ScalesToOnePixelPerPointAndAtMost1920PixelsWide) {
     for (Case const& c : std::vector<Case>{
              {3024, 1964, 2.0, {1512, 982}},
              {3840, 2160, 1.0, {1920, 1080}},
-             {1280, 800, 1.0, {1280, 800}},   // never enlarged
-             {3000, 1000, 0.0, {1920, 640}},  // 1 / 0 is infinite: the 1920 rule decides
+             {1280, 800, 1.0, {1280, 800}},  // never enlarged
+             {3000, 1000, 0.0, {1920, 640}}, // 1 / 0 is infinite: the 1920 rule decides
              {3000, 1000, nan, {1920, 640}},
-             {1, 5000, 2.0, {1, 1920}},       // 0.384 pixels wide is raised to 1
+             {1, 5000, 2.0, {1, 1920}}, // 0.384 pixels wide is raised to 1
          }) {
         auto const jpeg = screenshot_jpeg(filled_screenshot(c.width, c.height, c.scale_factor));
         ASSERT_TRUE(jpeg) << jpeg.error();

@@ -34,8 +34,7 @@ support::Result<std::string> pcm16_base64(session::RecordedAudio const& audio, s
         return std::unexpected("the target sample rate is 0");
 
     double const step = static_cast<double>(audio.sample_rate) / static_cast<double>(target_rate);
-    auto const count =
-        support::round_saturating<std::size_t>(std::floor(static_cast<double>(samples.size()) / step));
+    auto const count = support::round_saturating<std::size_t>(std::floor(static_cast<double>(samples.size()) / step));
     std::string bytes(count * 2, '\0');
     for (std::size_t i = 0; i < count; ++i) {
         double const position = static_cast<double>(i) * step;

@@ -76,8 +76,10 @@ TEST(CloudSpeechRecognizer, Outcomes) {
     auto const error = [](char const* text) -> Transcribed { return std::unexpected(session::RequirementError{text}); };
     Case const cases[] = {
         {"a blank transcription is no request",
-         [](SignedInCloud& cloud) { cloud.api = transcriptions_answer({200, {}, R"({"text": " \n\t "})"}); }, 16000,
-         Transcribed(std::nullopt), 1},
+         [](SignedInCloud& cloud) {
+             cloud.api = transcriptions_answer({200, {}, R"({"text": " \n\t "})"});
+         },
+         16000, Transcribed(std::nullopt), 1},
         {"no account", [](SignedInCloud& cloud) { cloud.sign_out(); }, 16000,
          error("the speech recognizer: no account is signed in"), 0},
         {"an error of the service",

@@ -35,14 +35,11 @@ void render(std::span<std::byte> buffer, SharedQueue& shared, std::atomic<bool> 
 template <class Sample, Sample (*convert)(float)>
 audio::RenderCallback render_callback(std::shared_ptr<SharedQueue> queue,
                                       std::shared_ptr<std::atomic<bool> const> cancelled, std::uint16_t channels) {
-    return [queue = std::move(queue), cancelled = std::move(cancelled),
-            channels = std::max<std::size_t>(channels, 1)](std::span<std::byte> buffer) {
-        render<Sample, convert>(buffer, *queue, *cancelled, channels);
-    };
+    return [queue = std::move(queue), cancelled = std::move(cancelled), channels = std::max<std::size_t>(channels, 1)](
+               std::span<std::byte> buffer) { render<Sample, convert>(buffer, *queue, *cancelled, channels); };
 }
 
-std::optional<audio::RenderCallback> render_callback_for(audio::SampleFormat format,
-                                                         std::shared_ptr<SharedQueue> queue,
+std::optional<audio::RenderCallback> render_callback_for(audio::SampleFormat format, std::shared_ptr<SharedQueue> queue,
                                                          std::shared_ptr<std::atomic<bool> const> cancelled,
                                                          std::uint16_t channels) {
     switch (format) {
@@ -54,8 +51,7 @@ std::optional<audio::RenderCallback> render_callback_for(audio::SampleFormat for
         return render_callback<std::uint16_t, u16_output_sample>(std::move(queue), std::move(cancelled), channels);
     case audio::SampleFormat::I32:
         return render_callback<std::int32_t, i32_output_sample>(std::move(queue), std::move(cancelled), channels);
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

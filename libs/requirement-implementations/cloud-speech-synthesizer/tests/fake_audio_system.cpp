@@ -37,8 +37,7 @@ private:
 
 } // namespace
 
-FakeAudioSystem::FakeAudioSystem(std::optional<audio::StreamConfiguration> output)
-    : state_(std::make_shared<State>()) {
+FakeAudioSystem::FakeAudioSystem(std::optional<audio::StreamConfiguration> output) : state_(std::make_shared<State>()) {
     state_->output = output;
 }
 
@@ -86,8 +85,10 @@ support::Result<audio::StreamConfiguration> FakeAudioSystem::default_output_conf
     return *state_->output;
 }
 
-support::Result<std::unique_ptr<audio::Stream>> FakeAudioSystem::build_output_stream(
-    audio::Device, audio::StreamConfiguration const&, audio::RenderCallback render, audio::ErrorCallback error) {
+support::Result<std::unique_ptr<audio::Stream>> FakeAudioSystem::build_output_stream(audio::Device,
+                                                                                     audio::StreamConfiguration const&,
+                                                                                     audio::RenderCallback render,
+                                                                                     audio::ErrorCallback error) {
     if (build_error)
         return std::unexpected(*build_error);
     std::lock_guard lock(state_->mutex);
@@ -106,8 +107,10 @@ support::Result<audio::StreamConfiguration> FakeAudioSystem::default_input_confi
     return std::unexpected("no input in this fake");
 }
 
-support::Result<std::unique_ptr<audio::Stream>> FakeAudioSystem::build_input_stream(
-    audio::Device, audio::StreamConfiguration const&, audio::DataCallback, audio::ErrorCallback) {
+support::Result<std::unique_ptr<audio::Stream>> FakeAudioSystem::build_input_stream(audio::Device,
+                                                                                    audio::StreamConfiguration const&,
+                                                                                    audio::DataCallback,
+                                                                                    audio::ErrorCallback) {
     return std::unexpected("no input in this fake");
 }
 

@@ -24,7 +24,7 @@ TEST(OutputSample, ConvertsToEachFormatTruncatingAndSaturating) {
              {0.5f, 16384, 0xC000, 1073741824},
              {2.0f, 32767, 0xFFFF, 2147483647},
              {-3.0f, -32768, 0x0000, -2147483647 - 1},
-             {0.00002f, 0, 0x8000, 42949},   // 0.655… and 42949.67… truncated
+             {0.00002f, 0, 0x8000, 42949}, // 0.655… and 42949.67… truncated
              {-0.00002f, 0, 0x8000, -42949},
              {nan, 0, 0x8000, 0},
          }) {

@@ -39,8 +39,7 @@ TEST(PcmPlayer, WritesEachOutputFormat) {
     };
     EXPECT_EQ(played(SampleFormat::F32, float{}), (std::vector<float>{1.0f, -1.0f, 0.0f, 0.5f}));
     EXPECT_EQ(played(SampleFormat::I16, std::int16_t{}), (std::vector<std::int16_t>{32767, -32768, 0, 16384}));
-    EXPECT_EQ(played(SampleFormat::U16, std::uint16_t{}),
-              (std::vector<std::uint16_t>{0xFFFF, 0x0000, 0x8000, 0xC000}));
+    EXPECT_EQ(played(SampleFormat::U16, std::uint16_t{}), (std::vector<std::uint16_t>{0xFFFF, 0x0000, 0x8000, 0xC000}));
     EXPECT_EQ(played(SampleFormat::I32, std::int32_t{}),
               (std::vector<std::int32_t>{2147483647, -2147483647 - 1, 0, 1073741824}));
 }

@@ -23,7 +23,7 @@ TEST(SpeechSamples, GivesNothingForAnEmptyText) {
 TEST(SpeechSamples, RefusesTextThatIsNotStrictBase64) {
     EXPECT_EQ(speech_samples("AAA"),
               std::unexpected(std::string("the speech's audio: the length is not a multiple of 4")));
-    EXPECT_FALSE(speech_samples("AB=="));  // stray bits in the last symbol
+    EXPECT_FALSE(speech_samples("AB==")); // stray bits in the last symbol
 }
 
 } // namespace

@@ -10,7 +10,7 @@ using Answer = session::RequirementResult<session::Guidance>;
 
 struct ScriptedGuidanceModel::Script {
     std::mutex mutex;
-    std::deque<session::Guidance> answers; // shared by every conversation
+    std::deque<session::Guidance> answers;                    // shared by every conversation
     std::vector<std::vector<session::GuidanceQuery>> queries; // one list per conversation
 };
 

@@ -52,7 +52,8 @@ TEST(ScriptedGuidanceModel, DelayedAnswerIsTheOneDecidedWhenAsked) {
     model.push_guidance(session::guidance::Wait{});
     auto const polled = session::test_support::wait_for(pending);
     ASSERT_TRUE(polled);
-    EXPECT_EQ(*polled, Answer(std::unexpected(session::RequirementError{"the scripted guidance model has no more answers"})));
+    EXPECT_EQ(*polled,
+              Answer(std::unexpected(session::RequirementError{"the scripted guidance model has no more answers"})));
 }
 
 } // namespace

@@ -19,7 +19,8 @@ void ScriptedSpeechRecognizer::push_text(std::string_view text) {
 }
 
 session::Pending<Transcription> ScriptedSpeechRecognizer::transcribe(session::RecordedAudio) {
-    Transcription answer = std::unexpected(session::RequirementError{"the scripted speech recognizer has no more texts"});
+    Transcription answer =
+        std::unexpected(session::RequirementError{"the scripted speech recognizer has no more texts"});
     {
         std::lock_guard lock(script_->mutex);
         if (!script_->texts.empty()) {

@@ -17,7 +17,20 @@
 // tests.
 namespace mirtel::audio {
 
-enum class SampleFormat : std::uint8_t { I8, I16, I24, I32, I64, U8, U16, U24, U32, U64, F32, F64 };
+enum class SampleFormat : std::uint8_t {
+    I8,
+    I16,
+    I24,
+    I32,
+    I64,
+    U8,
+    U16,
+    U24,
+    U32,
+    U64,
+    F32,
+    F64
+};
 
 // "I16", "F32" and so on.
 std::string_view sample_format_name(SampleFormat format);
@@ -29,7 +42,7 @@ void fill_with_silence(std::span<std::byte> buffer, SampleFormat format);
 
 struct StreamConfiguration {
     SampleFormat format = SampleFormat::F32;
-    std::uint16_t channels = 0; // at least 1
+    std::uint16_t channels = 0;    // at least 1
     std::uint32_t sample_rate = 0; // Hz
 
     bool operator==(StreamConfiguration const&) const = default;
@@ -69,13 +82,16 @@ public:
     virtual std::optional<Device> default_output_device() = 0;
     virtual support::Result<StreamConfiguration> default_output_configuration(Device device) = 0;
     // A stream with the device's default buffer size, not yet playing.
-    virtual support::Result<std::unique_ptr<Stream>> build_output_stream(
-        Device device, StreamConfiguration const& configuration, RenderCallback render, ErrorCallback error) = 0;
+    virtual support::Result<std::unique_ptr<Stream>> build_output_stream(Device device,
+                                                                         StreamConfiguration const& configuration,
+                                                                         RenderCallback render,
+                                                                         ErrorCallback error) = 0;
 
     virtual std::optional<Device> default_input_device() = 0;
     virtual support::Result<StreamConfiguration> default_input_configuration(Device device) = 0;
-    virtual support::Result<std::unique_ptr<Stream>> build_input_stream(
-        Device device, StreamConfiguration const& configuration, DataCallback data, ErrorCallback error) = 0;
+    virtual support::Result<std::unique_ptr<Stream>> build_input_stream(Device device,
+                                                                        StreamConfiguration const& configuration,
+                                                                        DataCallback data, ErrorCallback error) = 0;
 };
 
 } // namespace mirtel::audio

@@ -54,9 +54,8 @@ namespace token_endpoint {
 
 // Posts the form fields in their order; reads a TokenAnswer from a 2xx answer
 // and a TokenError from any other.
-std::expected<TokenAnswer, TokenRequestFailure> request_tokens(HttpClient const& http_client,
-                                                               std::string_view auth_base_url,
-                                                               std::span<FormField const> fields);
+std::expected<TokenAnswer, TokenRequestFailure>
+request_tokens(HttpClient const& http_client, std::string_view auth_base_url, std::span<FormField const> fields);
 
 // Trades the code of a browser sign-in for tokens. A refusal fails with "the
 // code of the sign-in was refused: {code}".

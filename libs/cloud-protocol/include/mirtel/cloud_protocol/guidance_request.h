@@ -39,8 +39,8 @@ struct WaitOver {
 using QueryReason = std::variant<query_reason::Request, StepOutcome, query_reason::WaitOver>;
 
 struct Screenshot {
-    std::string jpeg_base64;  // standard base64 with padding, no line breaks
-    std::uint32_t width = 0;  // of the captured screenshot, not of the JPEG
+    std::string jpeg_base64; // standard base64 with padding, no line breaks
+    std::uint32_t width = 0; // of the captured screenshot, not of the JPEG
     std::uint32_t height = 0;
     double scale_factor = 1.0; // the captured display's pixels per point
 

@@ -35,8 +35,7 @@ struct JsonValue {
     using Array = std::vector<JsonValue>;
     using Object = std::vector<JsonMember>; // in text order; keys unique
 
-    std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>
-        content;
+    std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> content;
     TextPosition end;
 };
 
@@ -83,8 +82,7 @@ public:
     support::Result<ObjectReader> required_object(std::string_view key) const;
     // A JSON string that is one of `texts` (kinds and enumerations); gives
     // its position among them, or "unknown variant `t`, expected ...".
-    support::Result<std::size_t> required_choice(std::string_view key,
-                                                  std::span<std::string_view const> texts) const;
+    support::Result<std::size_t> required_choice(std::string_view key, std::span<std::string_view const> texts) const;
 
 private:
     ObjectReader(JsonValue::Object const& members, TextPosition end) : members_(&members), end_(end) {}

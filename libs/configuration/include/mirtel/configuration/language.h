@@ -26,9 +26,7 @@ template <class T>
 struct LanguageTable {
     std::array<T, language_count> entries;
 
-    constexpr T const& operator[](Language language) const {
-        return entries[static_cast<std::size_t>(language)];
-    }
+    constexpr T const& operator[](Language language) const { return entries[static_cast<std::size_t>(language)]; }
 };
 
 // "it", "en" or "lt": how a language is written in config.toml and requests.

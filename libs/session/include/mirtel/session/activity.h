@@ -111,9 +111,8 @@ struct Problem {
 } // namespace activity
 
 using Activity = std::variant<activity::Idle, activity::Listening, activity::Transcribing, activity::Misheard,
-                              activity::AwaitingGuidance, activity::ClickStepActivity,
-                              activity::ManualStepActivity, activity::IndicationActivity,
-                              activity::WaitingToLook, activity::Checking, activity::WaitingAfterWait,
-                              activity::Finished, activity::CannotHelp, activity::Problem>;
+                              activity::AwaitingGuidance, activity::ClickStepActivity, activity::ManualStepActivity,
+                              activity::IndicationActivity, activity::WaitingToLook, activity::Checking,
+                              activity::WaitingAfterWait, activity::Finished, activity::CannotHelp, activity::Problem>;
 
 } // namespace mirtel::session

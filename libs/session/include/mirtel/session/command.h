@@ -40,8 +40,8 @@ struct HelperFrame {
 };
 } // namespace command
 
-using Command = std::variant<command::Start, command::StopListening, command::Cancel, command::Retry,
-                             command::Repeat, command::Next, command::Close, command::HelperFrame>;
+using Command = std::variant<command::Start, command::StopListening, command::Cancel, command::Retry, command::Repeat,
+                             command::Next, command::Close, command::HelperFrame>;
 
 // The overlay, the menu and the shortcut hold sending ends; the session
 // thread holds the one receiving end and ends when every sender is gone.

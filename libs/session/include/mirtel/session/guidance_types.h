@@ -29,11 +29,11 @@ struct Request {
 
 // A place to click.
 struct ClickStep {
-    std::string instruction;                // what to do
-    std::optional<std::string> detail;      // what will happen, or why
+    std::string instruction;           // what to do
+    std::optional<std::string> detail; // what will happen, or why
     std::optional<std::string> target_label;
-    ScreenRect target;                      // screenshot pixels
-    bool recovery = false;                  // repairs a wrong turn; not progress
+    ScreenRect target;     // screenshot pixels
+    bool recovery = false; // repairs a wrong turn; not progress
     bool completes_request = false;
 
     bool operator==(ClickStep const&) const = default;

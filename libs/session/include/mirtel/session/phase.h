@@ -70,7 +70,7 @@ struct Problem {
 } // namespace phase
 
 using Phase = std::variant<phase::Idle, phase::Listening, phase::Transcribing, phase::Misheard, phase::Thinking,
-                           phase::Hidden, phase::LookingAgain, phase::ClickStep, phase::ManualStep,
-                           phase::Indication, phase::Done, phase::CannotHelp, phase::Problem>;
+                           phase::Hidden, phase::LookingAgain, phase::ClickStep, phase::ManualStep, phase::Indication,
+                           phase::Done, phase::CannotHelp, phase::Problem>;
 
 } // namespace mirtel::session

@@ -11,9 +11,7 @@ struct ScreenRect {
     double height = 0.0;
 
     // Inclusive on all four edges; a NaN coordinate is never contained.
-    bool contains(double px, double py) const {
-        return x <= px && px <= x + width && y <= py && py <= y + height;
-    }
+    bool contains(double px, double py) const { return x <= px && px <= x + width && y <= py && py <= y + height; }
 
     bool operator==(ScreenRect const&) const = default;
 };

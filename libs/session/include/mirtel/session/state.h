@@ -7,8 +7,8 @@
 namespace mirtel::session {
 
 enum class SpeechState : std::uint8_t {
-    Off = 0,      // no synthesizer: reading aloud is switched off
-    Silent = 1,   // a synthesizer exists and is not speaking
+    Off = 0,    // no synthesizer: reading aloud is switched off
+    Silent = 1, // a synthesizer exists and is not speaking
     Speaking = 2,
 };
 

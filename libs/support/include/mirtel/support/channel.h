@@ -36,7 +36,7 @@ class Receiver;
 template <class T>
 class Sender {
 public:
-    Sender(const Sender& other) : shared_(other.shared_) {
+    Sender(Sender const& other) : shared_(other.shared_) {
         if (shared_) {
             std::lock_guard lock(shared_->mutex);
             ++shared_->senders;
@@ -82,8 +82,8 @@ public:
         shared_ = std::move(other.shared_);
         return *this;
     }
-    Receiver(const Receiver&) = delete;
-    Receiver& operator=(const Receiver&) = delete;
+    Receiver(Receiver const&) = delete;
+    Receiver& operator=(Receiver const&) = delete;
     ~Receiver() {
         if (!shared_)
             return;

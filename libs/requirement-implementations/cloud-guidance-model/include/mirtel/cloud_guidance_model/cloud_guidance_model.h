@@ -20,8 +20,8 @@ public:
     // Returns at once. The worker sends the reason and the screenshot as a
     // JPEG; a failure of the call reads "the guidance model: ...", one of the
     // screenshot is passed on as it is (and nothing is sent).
-    session::Pending<session::RequirementResult<session::Guidance>> request_guidance(
-        session::GuidanceQuery query) override;
+    session::Pending<session::RequirementResult<session::Guidance>>
+    request_guidance(session::GuidanceQuery query) override;
 
     ConversationFields const& fields() const { return fields_; }
 

@@ -18,8 +18,8 @@ public:
     // Returns at once. The worker sends the recording as 16 kHz PCM; the
     // transcribed text, trimmed, is the request, and a blank one means that
     // nothing usable was said. A failure reads "the speech recognizer: ..."
-    session::Pending<session::RequirementResult<std::optional<session::Request>>> transcribe(
-        session::RecordedAudio audio) override;
+    session::Pending<session::RequirementResult<std::optional<session::Request>>>
+    transcribe(session::RecordedAudio audio) override;
 
 private:
     std::shared_ptr<cloud_client::CloudClient> client_;

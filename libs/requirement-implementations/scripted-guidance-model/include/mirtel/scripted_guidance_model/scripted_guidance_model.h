@@ -43,8 +43,8 @@ public:
     // Keeps the query and takes the model's next answer; an error once the
     // answers have run out. Decided when asked; a worker that holds only the
     // answer delivers it after the delay.
-    session::Pending<session::RequirementResult<session::Guidance>> request_guidance(
-        session::GuidanceQuery query) override;
+    session::Pending<session::RequirementResult<session::Guidance>>
+    request_guidance(session::GuidanceQuery query) override;
 
 private:
     std::size_t index_;

@@ -24,8 +24,8 @@ public:
     // The next text as a request (a blank text is no request); an error once
     // the texts have run out. Decided when asked; a worker that holds only
     // the answer delivers it after the delay.
-    session::Pending<session::RequirementResult<std::optional<session::Request>>> transcribe(
-        session::RecordedAudio audio) override;
+    session::Pending<session::RequirementResult<std::optional<session::Request>>>
+    transcribe(session::RecordedAudio audio) override;
 
 private:
     struct Script {

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "mirtel/support/result.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// Xlib's display type, declared here so that users of this header need not
+// take in Xlib's macros (None, Bool, Status...), which clash with other code.
+struct _XDisplay;
+
+namespace mirtel::x11 {
+
+using XDisplay = ::_XDisplay;
+using XAtom = unsigned long;
+
+struct DisplayCloser {
+    void operator()(XDisplay* display) const;
+};
+
+// One connection to the X server, closed when dropped. A connection belongs
+// to one thread at a time: Mirtel gives each thread that talks to the server
+// (the main loop, the capturer, the shortcut listener) its own.
+using DisplayConnection = std::unique_ptr<XDisplay, DisplayCloser>;
+
+// Opens a connection to the display that DISPLAY names. Xlib is told first
+// that several threads use it, and its default error handler (which ends the
+// process) is replaced by Mirtel's: protocol errors are reported to an
+// ErrorTrap where one is set, and otherwise written to standard error.
+support::Result<DisplayConnection> open_display();
+
+// A protocol error as Xlib reports it.
+struct ProtocolError {
+    unsigned char error_code = 0;
+    unsigned char request_code = 0;
+    unsigned char minor_code = 0;
+};
+
+// Catches the protocol errors of one connection on this thread while it
+// lives, instead of writing them to standard error. Requests are
+// asynchronous: call sync() (or any round trip) before asking what failed.
+// Traps nest; the innermost one catches.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(XDisplay* display);
+    ~ErrorTrap();
+    ErrorTrap(ErrorTrap const&) = delete;
+    ErrorTrap& operator=(ErrorTrap const&) = delete;
+
+    // Waits for every request sent so far to be answered, then gives the
+    // first error caught, if any.
+    std::optional<ProtocolError> sync();
+
+    // The first error caught so far, without a round trip.
+    std::optional<ProtocolError> const& first_error() const { return first_error_; }
+
+    // For the error handler: records `error` in the innermost trap for
+    // `display` on this thread; false when there is none.
+    static bool catch_error(XDisplay* display, ProtocolError const& error);
+
+private:
+    XDisplay* display_;
+    ErrorTrap* outer_;
+    std::optional<ProtocolError> first_error_;
+};
+
+// A short text for an error, as X names it ("BadAccess (request 33)").
+std::string describe(XDisplay* display, ProtocolError const& error);
+
+// The atom of `name`, created when it does not exist yet.
+XAtom atom(XDisplay* display, char const* name);
+
+} // namespace mirtel::x11

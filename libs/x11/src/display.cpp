@@ -1,0 +1,83 @@
+#include "mirtel/x11/display.h"
+
+#include "mirtel/support/standard_error.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace mirtel::x11 {
+
+namespace {
+
+// The trap in force on this thread. Xlib calls the error handler on the
+// thread whose call read the error, which is the thread that owns the
+// connection.
+thread_local ErrorTrap* innermost_trap = nullptr;
+
+int handle_protocol_error(::Display* display, XErrorEvent* event) {
+    ProtocolError const error{event->error_code, event->request_code, event->minor_code};
+    if (!ErrorTrap::catch_error(display, error))
+        support::write_diagnostic("an X request failed: " + describe(display, error));
+    return 0;
+}
+
+} // namespace
+
+bool ErrorTrap::catch_error(XDisplay* display, ProtocolError const& error) {
+    for (ErrorTrap* trap = innermost_trap; trap != nullptr; trap = trap->outer_) {
+        if (trap->display_ == display) {
+            if (!trap->first_error_)
+                trap->first_error_ = error;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DisplayCloser::operator()(::Display* display) const {
+    XCloseDisplay(display);
+}
+
+support::Result<DisplayConnection> open_display() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        XInitThreads();
+        XSetErrorHandler(handle_protocol_error);
+    });
+    char const* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0')
+        return std::unexpected(std::string("no X display is set (DISPLAY is empty)"));
+    ::Display* display = XOpenDisplay(name);
+    if (display == nullptr)
+        return std::unexpected("the X display " + std::string(name) + " cannot be opened");
+    return DisplayConnection(display);
+}
+
+ErrorTrap::ErrorTrap(::Display* display) : display_(display), outer_(innermost_trap) {
+    innermost_trap = this;
+}
+
+ErrorTrap::~ErrorTrap() {
+    XSync(display_, False);
+    innermost_trap = outer_;
+}
+
+std::optional<ProtocolError> ErrorTrap::sync() {
+    XSync(display_, False);
+    return first_error_;
+}
+
+std::string describe(::Display* display, ProtocolError const& error) {
+    char text[128] = {};
+    XGetErrorText(display, error.error_code, text, sizeof text);
+    return std::string(text) + " (request " + std::to_string(error.request_code) + "." +
+           std::to_string(error.minor_code) + ")";
+}
+
+XAtom atom(::Display* display, char const* name) {
+    return XInternAtom(display, name, False);
+}
+
+} // namespace mirtel::x11

@@ -1,0 +1,40 @@
+#include "mirtel/x11/display.h"
+
+#include "private_x_server.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+namespace mirtel::x11 {
+namespace {
+
+TEST(OpenDisplay, WithoutDisplayNamesTheReason) {
+    char const* saved = std::getenv("DISPLAY");
+    std::string const previous = saved ? saved : "";
+    unsetenv("DISPLAY");
+    support::Result<DisplayConnection> const display = open_display();
+    if (saved)
+        setenv("DISPLAY", previous.c_str(), 1);
+    ASSERT_FALSE(display);
+    EXPECT_EQ(display.error(), "no X display is set (DISPLAY is empty)");
+}
+
+TEST(ErrorTrap, CatchesAFailedRequestInsteadOfEndingTheProcess) {
+    auto server = test_fixtures::PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    support::Result<DisplayConnection> display = open_display();
+    ASSERT_TRUE(display) << display.error();
+
+    ErrorTrap trap(display->get());
+    XMapWindow(display->get(), 0x7fffffff); // no such window
+    std::optional<ProtocolError> const error = trap.sync();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->error_code, BadWindow);
+    EXPECT_NE(describe(display->get(), *error).find("BadWindow"), std::string::npos);
+}
+
+} // namespace
+} // namespace mirtel::x11
