@@ -35,7 +35,7 @@ public:
 
 // The path a chain of symbolic links ends at; the path itself when it is no
 // link (or does not exist yet).
-std::expected<std::filesystem::path, std::error_code> without_symbolic_links(std::filesystem::path path) {
+Expected<std::filesystem::path, std::error_code> without_symbolic_links(std::filesystem::path path) {
     constexpr int most_links_followed = 40; // the kernel's own limit
     for (int followed = 0; followed <= most_links_followed; ++followed) {
         std::error_code status_error;
@@ -50,7 +50,7 @@ std::expected<std::filesystem::path, std::error_code> without_symbolic_links(std
     return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
-std::expected<void, std::error_code> write_all(int fd, std::string_view contents) {
+Expected<void, std::error_code> write_all(int fd, std::string_view contents) {
     while (!contents.empty()) {
         ssize_t const written = ::write(fd, contents.data(), contents.size());
         if (written < 0) {
@@ -134,7 +134,7 @@ void remove_leftover_temporaries(std::filesystem::path const& target) {
 // removed again unless it was renamed into place.
 class TemporaryFile {
 public:
-    static std::expected<TemporaryFile, std::error_code> create_beside(std::filesystem::path const& target) {
+    static Expected<TemporaryFile, std::error_code> create_beside(std::filesystem::path const& target) {
         std::filesystem::path const directory = target.has_parent_path() ? target.parent_path() : ".";
         // Another replacement may take the new file for a leftover between
         // its creation and its lock; then it is made anew.
@@ -162,7 +162,7 @@ public:
             ::unlink(path_.c_str());
     }
 
-    std::expected<void, std::error_code> write(std::string_view contents, mode_t mode) {
+    Expected<void, std::error_code> write(std::string_view contents, mode_t mode) {
         if (::fchmod(fd_.get(), mode) != 0)
             return std::unexpected(last_error());
         if (auto written = write_all(fd_.get(), contents); !written)
@@ -172,7 +172,7 @@ public:
         return {};
     }
 
-    std::expected<void, std::error_code> rename_over(std::filesystem::path const& target) {
+    Expected<void, std::error_code> rename_over(std::filesystem::path const& target) {
         if (::rename(path_.c_str(), target.c_str()) != 0)
             return std::unexpected(last_error());
         in_place_ = true;
@@ -195,7 +195,7 @@ void flush_directory(std::filesystem::path const& directory) {
         ::fsync(fd.get());
 }
 
-std::expected<std::string, std::error_code> read_regular_file(int fd) {
+Expected<std::string, std::error_code> read_regular_file(int fd) {
     std::string contents;
     char buffer[65536];
     // One byte beyond the limit tells a file that is too large.
@@ -225,7 +225,7 @@ std::error_code make_error_code(FileRefusal refusal) {
     return {static_cast<int>(refusal), file_refusal_category()};
 }
 
-std::expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path) {
+Expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     UniqueFd const fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd)
@@ -245,36 +245,28 @@ std::expected<std::string, std::error_code> read_whole_file(std::filesystem::pat
     return read_regular_file(fd.get());
 }
 
-std::expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
-                                                  mode_t mode) {
+Expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
+                                             mode_t mode) {
     if (path.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
         if (error)
             return std::unexpected(error);
     }
-    std::expected<std::filesystem::path, std::error_code> const target = without_symbolic_links(path);
-    if (!target)
-        return std::unexpected(target.error());
-    remove_leftover_temporaries(*target);
-    std::expected<TemporaryFile, std::error_code> temporary = TemporaryFile::create_beside(*target);
-    if (!temporary)
-        return std::unexpected(temporary.error());
-    if (auto written = temporary->write(contents, mode); !written)
-        return written;
-    if (auto renamed = temporary->rename_over(*target); !renamed)
-        return renamed;
-    flush_directory(target->parent_path());
+    std::filesystem::path const target = MIRTEL_TRY(without_symbolic_links(path));
+    remove_leftover_temporaries(target);
+    TemporaryFile temporary = MIRTEL_TRY(TemporaryFile::create_beside(target));
+    MIRTEL_TRY(temporary.write(contents, mode));
+    MIRTEL_TRY(temporary.rename_over(target));
+    flush_directory(target.parent_path());
     return {};
 }
 
-std::expected<void, std::error_code> remove_file(std::filesystem::path const& path) {
-    std::expected<std::filesystem::path, std::error_code> const target = without_symbolic_links(path);
-    if (!target)
-        return std::unexpected(target.error());
-    remove_leftover_temporaries(*target);
+Expected<void, std::error_code> remove_file(std::filesystem::path const& path) {
+    std::filesystem::path const target = MIRTEL_TRY(without_symbolic_links(path));
+    remove_leftover_temporaries(target);
     // unlink() refuses a directory (EISDIR), so a link into one removes nothing.
-    if (::unlink(target->c_str()) != 0 && errno != ENOENT)
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
         return std::unexpected(last_error());
     return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "mirtel/support/result.h"
+
 #include <cstddef>
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ std::error_code make_error_code(FileRefusal refusal);
 // The whole contents of a regular file of at most whole_file_size_limit
 // bytes, or why it could not be read. Never waits for a writer: a FIFO or a
 // device is refused, a directory fails with EISDIR.
-std::expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path);
+Expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path);
 
 // Puts `contents` in place of the file at `path` so that a reader sees either
 // the old or the new contents, never a part: a temporary file beside it is
@@ -35,14 +36,13 @@ std::expected<std::string, std::error_code> read_whole_file(std::filesystem::pat
 // `path` are created. The new file has exactly the permission bits `mode`.
 // Temporaries that an earlier replacement of the same file left behind when
 // it was killed part-way are removed.
-std::expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
-                                                  mode_t mode);
+Expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents, mode_t mode);
 
 // Removes what replace_file wrote at `path`: through a symbolic link, the
 // file it points to (the link stays, dangling); a link to a directory is
 // refused with EISDIR. A missing file is success. Leftover temporaries are
 // removed as by replace_file.
-std::expected<void, std::error_code> remove_file(std::filesystem::path const& path);
+Expected<void, std::error_code> remove_file(std::filesystem::path const& path);
 
 } // namespace mirtel::support
 
