@@ -133,6 +133,8 @@ support::Result<std::unique_ptr<HelperWindow::Impl>> create_window(Gpu& gpu, Kin
         CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
     set_title(display, impl->window, title);
     refuse_focus(display, impl->window);
+    // The cursor a frame starts from; paint() changes it only on a change.
+    XDefineCursor(display, impl->window, device.arrow_cursor);
     if (std::optional<x11::ProtocolError> const error = trap.sync())
         return std::unexpected("a window's surface: " + x11::describe(display, *error));
 

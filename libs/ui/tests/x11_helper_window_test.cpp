@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <cstdint>
@@ -243,6 +244,62 @@ TEST_F(HelperWindows, AClickOnThePanelLeavesTheInputFocusWhereItWas) {
     int revert = 0;
     XGetInputFocus(other_, &focus, &revert);
     EXPECT_EQ(focus, application);
+}
+
+// The cursor the X server shows now, as its hot spot and pixels.
+std::vector<unsigned long> shown_cursor(::Display* display) {
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr)
+        return {};
+    std::vector<unsigned long> cursor{image->xhot, image->yhot};
+    cursor.insert(cursor.end(), image->pixels, image->pixels + std::size_t{image->width} * image->height);
+    XFree(image);
+    return cursor;
+}
+
+TEST_F(HelperWindows, TheCursorIsThePointingHandWhileTheGuiAsksForIt) {
+    auto panel = HelperWindow::create_panel(*gpu_, "Mirtel");
+    ASSERT_TRUE(panel) << panel.error();
+    (*panel)->set_frame({100, 100, 300, 150});
+    (*panel)->show();
+    ASSERT_EQ(server_->run("xdotool mousemove 150 150"), 0);
+    double time = 0.0;
+    auto const paint_asking_for = [&](ImGuiMouseCursor cursor) {
+        bool pointer_known = false;
+        (*panel)->paint(*gpu_, time += 0.02, [&] {
+            pointer_known = ImGui::IsMousePosValid();
+            ImGui::SetMouseCursor(cursor);
+            return no_redraw;
+        });
+        return pointer_known;
+    };
+    ASSERT_TRUE(wait_until([&] { return paint_asking_for(ImGuiMouseCursor_Arrow); }));
+    std::vector<unsigned long> const arrow = shown_cursor(other_);
+    paint_asking_for(ImGuiMouseCursor_Hand);
+    std::vector<unsigned long> const hand = shown_cursor(other_);
+    paint_asking_for(ImGuiMouseCursor_TextInput); // anything but the hand is the arrow
+    EXPECT_NE(hand, arrow);
+    EXPECT_EQ(shown_cursor(other_), arrow);
+}
+
+TEST_F(HelperWindows, AWindowIsNeverSmallerThanOnePixel) {
+    auto panel = HelperWindow::create_panel(*gpu_, "Mirtel");
+    ASSERT_TRUE(panel) << panel.error();
+    (*panel)->set_frame({10, 20, 0.4, 0});
+    (*panel)->show();
+    (*panel)->paint(*gpu_, 0.0, paint_square);
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(other_, (*panel)->x_window(), &root, &x, &y, &width, &height, &border, &depth);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(width, 1u);
+    EXPECT_EQ(height, 1u);
+    EXPECT_EQ(depth, 32u);
 }
 
 class HelperWindowsWithoutCompositing : public HelperWindows {
