@@ -37,7 +37,7 @@ std::unique_ptr<X11TrayIcon> X11TrayIcon::create(::Display* display, RgbaImage i
     XSetWindowAttributes attributes{};
     // ParentRelative shows the tray's own background where the icon is clear.
     attributes.background_pixmap = ParentRelative;
-    attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask;
+    attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask;
     ::Window const window =
         XCreateWindow(display, RootWindow(display, screen), 0, 0, initial_width, initial_height, 0, CopyFromParent,
                       InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
@@ -131,8 +131,11 @@ std::optional<TrayClick> X11TrayIcon::handle_event(XEvent const& event) {
         if (event.xexpose.window == window_ && event.xexpose.count == 0)
             paint();
         break;
-    case ButtonPress:
-        if (event.xbutton.window == window_ && (event.xbutton.button == Button1 || event.xbutton.button == Button3))
+    case ButtonRelease:
+        // On the release, so that the menu this opens can take the pointer.
+        if (event.xbutton.window == window_ && (event.xbutton.button == Button1 || event.xbutton.button == Button3) &&
+            event.xbutton.x >= 0 && event.xbutton.y >= 0 && event.xbutton.x < fitted_.width &&
+            event.xbutton.y < fitted_.height)
             return TrayClick{event.xbutton.x_root, event.xbutton.y_root};
         break;
     default: break;
