@@ -23,6 +23,8 @@ public:
 private:
     std::int32_t origin_x_;
     std::int32_t origin_y_;
+    // Before the connection, which may set it as it closes.
+    bool lost_ = false;
     x11::DisplayConnection display_;
 };
 
