@@ -18,6 +18,10 @@ struct PixelLayout {
     std::uint32_t blue_mask = 0x0000ff;
 };
 
+// Whether convert_to_rgba can read `layout` for an image `width` pixels
+// wide: the text of its failure if not.
+support::Result<void> check_layout(PixelLayout const& layout, std::uint32_t width);
+
 // Converts `width` × `height` pixels of `source` to RGBA with alpha 255,
 // rows top to bottom, 4 × width bytes per row, into `rgba`. Channels of
 // fewer than 8 bits are stretched to the full range, wider ones keep their

@@ -8,6 +8,7 @@
 
 namespace mirtel::x11_screen_capturer {
 
+class PixelBuffers;
 class SharedImage;
 
 // Reads the primary monitor's part of the root window through one X
@@ -37,6 +38,7 @@ private:
     x11::DisplayConnection display_;
     bool shared_memory_usable_ = false;
     std::unique_ptr<SharedImage> shared_image_;
+    std::shared_ptr<PixelBuffers> buffers_;
 };
 
 } // namespace mirtel::x11_screen_capturer
