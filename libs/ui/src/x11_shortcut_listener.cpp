@@ -2,7 +2,7 @@
 // connection and thread of its own so that a busy frame never delays a
 // press or a release.
 
-#include "mirtel/configuration/x11_keysyms.h"
+#include "mirtel/x11/keysyms.h"
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/unique_fd.h"
 #include "mirtel/ui/shortcut_listener.h"
@@ -121,7 +121,7 @@ support::Result<void> grab(::Display* display, int key_code, unsigned modifiers)
 support::Result<std::unique_ptr<ShortcutRegistration>> register_shortcut(configuration::Shortcut shortcut,
                                                                          ShortcutHandler handler) {
     x11::DisplayConnection display = MIRTEL_TRY(x11::open_display());
-    std::uint32_t const keysym = configuration::x11_keysym(shortcut.key);
+    std::uint32_t const keysym = x11::keysym(shortcut.key);
     int const key_code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display.get(), keysym);
     if (key_code == 0)
         return std::unexpected(std::string("this keyboard has no such key"));

@@ -23,6 +23,14 @@ int handle_protocol_error(::Display* display, XErrorEvent* event) {
     return 0;
 }
 
+// Xlib's own handler ends the process here already; this one only reports,
+// and then the connection's exit handler decides (by default it ends the
+// process, see survive_connection_loss).
+int handle_lost_connection(::Display* display) {
+    support::write_diagnostic("the connection to the X server " + std::string(DisplayString(display)) + " was lost");
+    return 0;
+}
+
 } // namespace
 
 bool ErrorTrap::catch_error(XDisplay* display, ProtocolError const& error) {
@@ -45,6 +53,7 @@ support::Result<DisplayConnection> open_display() {
     std::call_once(once, [] {
         XInitThreads();
         XSetErrorHandler(handle_protocol_error);
+        XSetIOErrorHandler(handle_lost_connection);
     });
     char const* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0')
@@ -53,6 +62,11 @@ support::Result<DisplayConnection> open_display() {
     if (display == nullptr)
         return std::unexpected("the X display " + std::string(name) + " cannot be opened");
     return DisplayConnection(display);
+}
+
+void survive_connection_loss(::Display* display, bool& lost) {
+    XSetIOErrorExitHandler(
+        display, [](::Display*, void* flag) { *static_cast<bool*>(flag) = true; }, &lost);
 }
 
 ErrorTrap::ErrorTrap(::Display* display) : display_(display), outer_(innermost_trap) {
