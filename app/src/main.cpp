@@ -3,6 +3,7 @@
 
 #include "mirtel/app/modes.h"
 #include "mirtel/app/run.h"
+#include "mirtel/app/startup.h"
 #include "mirtel/support/standard_error.h"
 
 #include <string_view>

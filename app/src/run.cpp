@@ -23,9 +23,8 @@ support::Result<void> run(session::Requirements requirements, configuration::Lan
     // The session thread is never joined: it ends with the process.
     bool const started = support::start_detached_thread(
         [session = std::make_shared<session::Session>(std::move(session)),
-         receiver = std::make_shared<session::CommandReceiver>(std::move(receiver)), published]() mutable {
-            session::run_session(std::move(*session), std::move(*receiver), published);
-        });
+         receiver = std::make_shared<session::CommandReceiver>(std::move(receiver)),
+         published]() mutable { session::run_session(std::move(*session), std::move(*receiver), published); });
     if (!started)
         return std::unexpected(std::string("the session cannot start: no thread to run it on"));
 
@@ -42,8 +41,8 @@ support::Result<void> run(session::Requirements requirements, configuration::Lan
 }
 
 support::Result<void> run_demonstration(Invocation const& invocation) {
-    session::RequirementResult<session::Requirements> requirements =
-        demo_requirements(primary_display::PrimaryDisplay::detect(), [](primary_display::PrimaryDisplay const& display) {
+    session::RequirementResult<session::Requirements> requirements = demo_requirements(
+        primary_display::PrimaryDisplay::detect(), [](primary_display::PrimaryDisplay const& display) {
             return std::make_unique<x11_pointer_observer::X11PointerObserver>(display);
         });
     if (!requirements)

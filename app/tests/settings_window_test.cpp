@@ -1,0 +1,114 @@
+// The settings window under a private X server, driven with xdotool as a
+// user would; its pictures are kept for a person to look at.
+
+#include <gtest/gtest.h>
+
+#include "settings_window_driver.h"
+#include "signed_in_cloud.h"
+
+#include <filesystem>
+
+namespace mirtel::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using cloud_client::fake_service::RecordedRequest;
+using cloud_client::fake_service::ScriptedAnswer;
+using cloud_client::test_support::contents_of;
+using cloud_client::test_support::mode_of;
+using cloud_client::test_support::write_file;
+using x11::test_fixtures::PrivateXServer;
+
+// The settings window over a fake cloud where ada@example.com is signed in.
+class SettingsWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto started = PrivateXServer::start({.width = 880, .height = 640, .compositing = false});
+        if (!started)
+            GTEST_SKIP() << "no X server for the window: " << started.error();
+        x_server = std::move(*started);
+        window.emplace(*x_server);
+        cloud.api = [](RecordedRequest const& request) {
+            if (request.path() == "/api/v1/account")
+                return ScriptedAnswer{200, {}, R"({"email": "ada@example.com"})"};
+            return ScriptedAnswer{404, {}, ""};
+        };
+    }
+
+    bool open_window() {
+        return window->open({
+            "HOME=" + cloud.home.path().string(),
+            "LANGUAGE=en",
+            "MIRTEL_API_BASE_URL=" + cloud.service.base_url() + "/api",
+            "MIRTEL_AUTH_BASE_URL=" + cloud.service.base_url() + "/auth",
+        });
+    }
+
+    fs::path configuration_file() const { return cloud.home.path() / ".config/mirtel/config.toml"; }
+    fs::path notes_file() const { return cloud.home.path() / ".config/mirtel/computer-notes.md"; }
+
+    cloud_client::test_support::SignedInCloud cloud;
+    std::unique_ptr<PrivateXServer> x_server;
+    std::optional<SettingsWindowDriver> window;
+};
+
+TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageAndItsApplicationId) {
+    write_file(configuration_file(), "language = \"lt\"\n");
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel nustatymai"));
+    EXPECT_EQ(x_server->run("xprop -id $(xdotool search --name '^Mirtel nustatymai$') WM_CLASS | "
+                            "grep -q '\"mirtel-settings\", \"mirtel-settings\"'"),
+              0);
+}
+
+TEST_F(SettingsWindowTest, ShowsEveryPageInEveryLanguage) {
+    struct Language {
+        char const* code;
+        char const* title;
+    };
+    Language const languages[] = {
+        {"it", "Impostazioni di Mirtel"}, {"en", "Mirtel settings"}, {"lt", "Mirtel nustatymai"}};
+    write_file(notes_file(), "Printer: the Brother in the hall.\nScanner: Canon LiDE, with its program “ScanGear”.\n");
+    for (Language const& language : languages) {
+        SCOPED_TRACE(language.code);
+        write_file(configuration_file(),
+                   std::string("language = \"") + language.code + "\"\nshortcut = \"Ctrl+Shift+KeyH\"\n");
+        std::size_t const checks = cloud.api_requests().size();
+        ASSERT_TRUE(open_window());
+        ASSERT_TRUE(window->shows_title(language.title));
+        // The account's status comes from the fake cloud in the background.
+        ASSERT_TRUE(eventually([&] { return cloud.api_requests().size() > checks; }));
+        std::string const prefix = std::string("settings-") + language.code;
+        EXPECT_TRUE(window->screenshot(prefix + "-account"));
+        window->click(sidebar_x, preferences_row_y);
+        EXPECT_TRUE(window->screenshot(prefix + "-preferences"));
+        window->click(sidebar_x, computer_notes_row_y);
+        EXPECT_TRUE(window->screenshot(prefix + "-computer-notes"));
+        window->close();
+    }
+}
+
+TEST_F(SettingsWindowTest, ShowsTheSignInPageWithoutAnAccount) {
+    cloud.sign_out();
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    EXPECT_TRUE(window->screenshot("settings-en-account-signed-out"));
+    EXPECT_TRUE(cloud.service.requests().empty());
+}
+
+TEST_F(SettingsWindowTest, ClickingSaveWritesTheFiles) {
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    window->click(sidebar_x, preferences_row_y);
+    // The save bar comes with the page's next frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    window->click(save_x, save_y);
+    ASSERT_TRUE(eventually([&] { return fs::exists(configuration_file()) && fs::exists(notes_file()); }));
+    EXPECT_EQ(contents_of(configuration_file()), "");
+    EXPECT_EQ(mode_of(configuration_file()), 0600u);
+    EXPECT_TRUE(window->screenshot("settings-en-saved"));
+}
+
+} // namespace
+} // namespace mirtel::app
