@@ -110,5 +110,37 @@ TEST_F(SettingsWindowTest, ClickingSaveWritesTheFiles) {
     EXPECT_TRUE(window->screenshot("settings-en-saved"));
 }
 
+TEST_F(SettingsWindowTest, APickedLanguageRelocalisesTheWindowBeforeItIsSaved) {
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    window->click(sidebar_x, preferences_row_y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    window->click(field_x, language_field_y);
+    EXPECT_TRUE(window->screenshot("settings-en-language-list"));
+    window->click(field_x, lithuanian_choice_y);
+    EXPECT_TRUE(window->shows_title("Mirtel nustatymai"));
+    EXPECT_TRUE(window->screenshot("settings-lt-preferences-unsaved"));
+    EXPECT_FALSE(fs::exists(configuration_file()));
+}
+
+TEST_F(SettingsWindowTest, AnInvalidShortcutIsNotSavedUntilCorrected) {
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    window->click(sidebar_x, preferences_row_y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    window->click(field_x, shortcut_field_y);
+    window->type("Ctrl+h");
+    window->click(save_x, save_y);
+    EXPECT_TRUE(window->screenshot("settings-en-invalid-shortcut"));
+    EXPECT_FALSE(fs::exists(configuration_file()));
+
+    window->click(field_x, shortcut_field_y);
+    window->chord("ctrl", "a");
+    window->type("Ctrl+KeyH");
+    window->click(save_x, save_y);
+    ASSERT_TRUE(eventually([&] { return fs::exists(configuration_file()); }));
+    EXPECT_EQ(contents_of(configuration_file()), "shortcut = \"Ctrl+KeyH\"\n");
+}
+
 } // namespace
 } // namespace mirtel::app

@@ -155,12 +155,18 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
                                         std::span<std::string_view const> labels) {
     std::optional<std::size_t> picked;
     std::string const shown(labels[selected]);
+    // An open combo box makes its list the current window, so its outline is
+    // drawn where the box itself was laid out.
+    ImDrawList* const draw = ImGui::GetWindowDrawList();
+    ImVec2 const min = ImGui::GetCursorScreenPos();
     ImGui::SetNextItemWidth(-FLT_MIN);
+    ImVec2 const max(min.x + ImGui::CalcItemWidth(), min.y + ImGui::GetFrameHeight());
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
     bool const open = ImGui::BeginCombo(id, shown.c_str());
-    frame_state_outline(open);
     if (open) {
+        outline(*draw, min, max, true, false);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+        ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0, 0.5f));
         for (std::size_t index = 0; index < labels.size(); ++index) {
             std::string const label(labels[index]);
             ImGui::PushID(static_cast<int>(index));
@@ -168,21 +174,25 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
                 picked = index;
             ImGui::PopID();
         }
-        ImGui::PopStyleVar();
+        ImGui::PopStyleVar(2);
         ImGui::EndCombo();
+    } else {
+        frame_state_outline();
     }
     ImGui::PopStyleColor();
     return picked;
 }
 
-void frame_state_outline(bool open) {
-    ImVec2 const min = ImGui::GetItemRectMin();
-    ImVec2 const max = ImGui::GetItemRectMax();
-    ImDrawList& draw = *ImGui::GetWindowDrawList();
-    if (open || ImGui::IsItemActive())
+void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered) {
+    if (active)
         draw.AddRect(min, max, palette::packed(palette::accent), 8, 0, 1.5f);
-    else if (ImGui::IsItemHovered())
+    else if (hovered)
         draw.AddRect(min, max, palette::packed(palette::weak_text), 8, 0, 1.0f);
+}
+
+void frame_state_outline() {
+    outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::IsItemActive(),
+            ImGui::IsItemHovered());
 }
 
 } // namespace mirtel::settings::widgets

@@ -60,8 +60,11 @@ void form_row(std::string_view label, std::function<void()> const& field);
 std::optional<std::size_t> choice_field(char const* id, std::size_t selected, std::span<std::string_view const> labels);
 
 // Outlines the framed widget just added (text field, combo box) by its state:
-// lighter under the pointer, amber while it is active or open.
-void frame_state_outline(bool open = false);
+// lighter under the pointer, amber while it is active.
+void frame_state_outline();
+
+// The state outline of a framed widget over the rectangle min..max.
+void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered);
 
 // Moves the cursor down by `amount` beyond the item spacing already in force.
 void add_space(float amount);
