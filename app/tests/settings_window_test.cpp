@@ -97,6 +97,17 @@ TEST_F(SettingsWindowTest, ShowsTheSignInPageWithoutAnAccount) {
     EXPECT_TRUE(cloud.service.requests().empty());
 }
 
+TEST_F(SettingsWindowTest, ShowsAnUnreachableServiceAndSettingsThatCouldNotBeRead) {
+    cloud.api = [](RecordedRequest const&) { return ScriptedAnswer{500, {}, ""}; };
+    write_file(configuration_file(), "colour = \"red\"\n");
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    ASSERT_TRUE(eventually([&] { return !cloud.api_requests().empty(); }));
+    EXPECT_TRUE(window->screenshot("settings-en-account-unreachable"));
+    window->click(sidebar_x, preferences_row_y);
+    EXPECT_TRUE(window->screenshot("settings-en-load-failed"));
+}
+
 TEST_F(SettingsWindowTest, ClickingSaveWritesTheFiles) {
     ASSERT_TRUE(open_window());
     ASSERT_TRUE(window->shows_title("Mirtel settings"));
