@@ -3,6 +3,8 @@
 #include "palette.h"
 #include "settings_style.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -14,10 +16,6 @@ namespace {
 
 ImVec2 text_size(ImFont* font, float size, std::string_view text, float wrap_width = -1.0f) {
     return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
-}
-
-ImVec2 operator+(ImVec2 a, ImVec2 b) {
-    return {a.x + b.x, a.y + b.y};
 }
 
 } // namespace
@@ -194,12 +192,6 @@ void frame_state_outline() {
     outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::IsItemActive(),
             ImGui::IsItemHovered());
 }
-
-} // namespace mirtel::settings::widgets
-
-#include <imgui_internal.h>
-
-namespace mirtel::settings::widgets {
 
 void keep_right_margin(float margin) {
     ImGuiWindow& window = *ImGui::GetCurrentWindow();

@@ -9,6 +9,14 @@
 #include <span>
 #include <string_view>
 
+namespace mirtel::settings {
+
+inline ImVec2 operator+(ImVec2 a, ImVec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+
+} // namespace mirtel::settings
+
 // The settings window's own widgets on Dear ImGui. Main thread, inside a
 // frame, like every ImGui call.
 namespace mirtel::settings::widgets {
@@ -75,10 +83,6 @@ float line_height(float size);
 // Places the next item so that an item `height` high is centred vertically
 // in a row that starts at `row_top` and is `row_height` high.
 void centre_next_item(float row_top, float row_height, float height);
-
-} // namespace mirtel::settings::widgets
-
-namespace mirtel::settings::widgets {
 
 // Pulls the right edge of the current window's content in by `margin`, for
 // widths and wrapping, for the rest of this frame.
