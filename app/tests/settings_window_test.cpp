@@ -53,12 +53,16 @@ protected:
     std::optional<SettingsWindowDriver> window;
 };
 
-TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageAndItsApplicationId) {
+TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageItsApplicationIdAndIcon) {
     write_file(configuration_file(), "language = \"lt\"\n");
     ASSERT_TRUE(open_window());
     ASSERT_TRUE(window->shows_title("Mirtel nustatymai"));
     EXPECT_EQ(x_server->run("xprop -id $(xdotool search --name '^Mirtel nustatymai$') WM_CLASS | "
                             "grep -q '\"mirtel-settings\", \"mirtel-settings\"'"),
+              0);
+    // The icon's first two numbers are its width and height.
+    EXPECT_EQ(x_server->run("xprop -id $(xdotool search --name '^Mirtel nustatymai$') "
+                            "-f _NET_WM_ICON 32c ' = $0, $1' _NET_WM_ICON | grep -q ' = 256, 256$'"),
               0);
 }
 

@@ -163,6 +163,7 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
     bool const open = ImGui::BeginCombo(id, shown.c_str());
     if (open) {
         outline(*draw, min, max, true, false);
+        drop_shadow(*draw, ImGui::GetWindowPos(), ImGui::GetWindowPos() + ImGui::GetWindowSize());
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
         ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0, 0.5f));
         for (std::size_t index = 0; index < labels.size(); ++index) {
@@ -186,6 +187,23 @@ void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered
         draw.AddRect(min, max, palette::packed(palette::accent), 8, 0, 1.5f);
     else if (hovered)
         draw.AddRect(min, max, palette::packed(palette::weak_text), 8, 0, 1.0f);
+}
+
+void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max) {
+    // Dear ImGui draws no shadows: layers of rounded rectangles, each
+    // further out and fainter, stand in for an 18-point blur.
+    ImVec2 const offset(0, 6);
+    constexpr float blur = 18;
+    constexpr int layers = 9;
+    constexpr float opacity = 110.0f / 255.0f;
+    for (int layer = layers; layer >= 1; --layer) {
+        float const grow = blur / 2 * static_cast<float>(layer) / layers;
+        float const alpha = opacity * 2 / (layers + 1);
+        ImVec2 const spread(grow, grow);
+        draw.AddRectFilled(ImVec2(min.x - spread.x, min.y - spread.y) + offset,
+                           ImVec2(max.x + spread.x, max.y + spread.y) + offset,
+                           ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), 8 + grow);
+    }
 }
 
 void frame_state_outline() {

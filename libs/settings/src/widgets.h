@@ -74,6 +74,9 @@ void frame_state_outline();
 // The state outline of a framed widget over the rectangle min..max.
 void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered);
 
+// A soft shadow under the rectangle min..max (a pop-up), offset downwards.
+void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max);
+
 // Moves the cursor down by `amount` beyond the item spacing already in force.
 void add_space(float amount);
 
