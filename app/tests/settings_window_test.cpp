@@ -101,6 +101,16 @@ TEST_F(SettingsWindowTest, ShowsTheSignInPageWithoutAnAccount) {
     EXPECT_TRUE(cloud.service.requests().empty());
 }
 
+TEST_F(SettingsWindowTest, ShowsTheStoredAddressWhileTheAccountIsChecked) {
+    cloud.api = [](RecordedRequest const&) {
+        return ScriptedAnswer{200, {}, R"({"email": "ada@example.com"})", std::chrono::seconds(20)};
+    };
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    ASSERT_TRUE(eventually([&] { return !cloud.api_requests().empty(); }));
+    EXPECT_TRUE(window->screenshot("settings-en-account-checking"));
+}
+
 TEST_F(SettingsWindowTest, ShowsAnUnreachableServiceAndSettingsThatCouldNotBeRead) {
     cloud.api = [](RecordedRequest const&) { return ScriptedAnswer{500, {}, ""}; };
     write_file(configuration_file(), "colour = \"red\"\n");
