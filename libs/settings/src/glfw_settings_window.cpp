@@ -155,6 +155,8 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
                 glfwPollEvents();
             else if (app.animating())
                 glfwWaitEventsTimeout(1.0 / 30);
+            else if (io.WantTextInput)
+                glfwWaitEventsTimeout(0.1); // the text cursor blinks
             else
                 glfwWaitEvents();
             if (woken.exchange(false))
