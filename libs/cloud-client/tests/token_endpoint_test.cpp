@@ -111,6 +111,16 @@ TEST_F(TokenEndpointTest, AnswersThatGiveNoTokensBecomeTheirTexts) {
     }
 }
 
+TEST_F(TokenEndpointTest, ARedirectToAnotherServerIsAnAnswerAndTakesNoTokenThere) {
+    FakeCloudService elsewhere;
+    service.add_answer({307, {{"Location", elsewhere.base_url() + "/oauth2/token"}}, ""});
+
+    std::string const text = failure_text(token_endpoint::refresh(http_client, auth_base_url, "client1", "r"));
+
+    EXPECT_EQ(text, "the sign-in service answered HTTP 307 Temporary Redirect");
+    EXPECT_EQ(elsewhere.requests().size(), 0u);
+}
+
 TEST_F(TokenEndpointTest, NoAnswerGivesTheUnreachableText) {
     std::string const closed = test_support::closed_port_url();
     std::string const text = failure_text(token_endpoint::refresh(http_client, closed, "client1", "r"));
