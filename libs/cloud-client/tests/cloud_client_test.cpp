@@ -409,6 +409,15 @@ TEST_F(CloudClientTest, ACallReachesTheServiceOncePerAttempt) {
     EXPECT_EQ(token_request_count(), 2u);
 }
 
+TEST_F(CloudClientTest, AnAccessTokenThatWouldChangeTheRequestIsNeverSent) {
+    store_account();
+    token_endpoint = [](RecordedRequest const&) { return token_answer("a\\r\\nX-Injected: 1", 3600); };
+
+    EXPECT_EQ(failure_text(client->account()),
+              "the sign-in service's answer: the access token is not a valid bearer token");
+    EXPECT_EQ(api_request_count(), 0u);
+}
+
 TEST_F(CloudClientTest, SignOutForgetsTheTokenAndTheAccount) {
     store_account();
     ASSERT_TRUE(client->account());
