@@ -21,6 +21,11 @@ public:
     // directory").
     static support::Result<ChildProcess> start(std::vector<std::string> const& arguments);
 
+    ChildProcess(ChildProcess&&) noexcept = default;
+    ChildProcess& operator=(ChildProcess&&) noexcept = default;
+    ChildProcess(ChildProcess const&) = delete;
+    ChildProcess& operator=(ChildProcess const&) = delete;
+
     // Asks without blocking; an ended process is collected. A failure to ask
     // counts as ended.
     bool running();
