@@ -13,7 +13,7 @@ namespace mirtel::system_voice_speech_synthesizer {
 // and error on the null device and its standard input inherited. Once its
 // end has been collected it is never signalled again, since its process ID
 // may by then belong to another process. Destroying it neither ends nor
-// collects the process.
+// collects the process. Used by one thread at a time.
 class ChildProcess {
 public:
     // Runs arguments[0], found on the search path, with `arguments`. The
