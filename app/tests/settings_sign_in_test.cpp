@@ -112,5 +112,35 @@ TEST(SettingsSignIn, SignsInThroughTheBrowserAndShowsTheAccount) {
     EXPECT_TRUE(window.screenshot("settings-en-account-after-sign-in"));
 }
 
+TEST(SettingsSignIn, WaitsForTheBrowserWithTheSignInButtonDisabled) {
+    if (!cloud_client::test_support::wait_for_free_sign_in_ports())
+        GTEST_SKIP() << "another socket on this machine has held a sign-in port for over a minute";
+    auto started = PrivateXServer::start({.width = 880, .height = 640, .compositing = false});
+    if (!started)
+        GTEST_SKIP() << "no X server for the window: " << started.error();
+    std::unique_ptr<PrivateXServer> const x_server = std::move(*started);
+    cloud_client::test_support::TemporaryHome home;
+    // A browser that opens nothing: the sign-in waits for it.
+    fs::create_directories(home.path() / "bin");
+    fs::path const opened = home.path() / "opened";
+    std::ofstream(home.path() / "bin/xdg-open") << "#!/bin/sh\necho \"$1\" > '" << opened.string() << "'\n";
+    fs::permissions(home.path() / "bin/xdg-open", fs::perms::owner_all);
+
+    SettingsWindowDriver window(*x_server);
+    ASSERT_TRUE(window.open({
+        "HOME=" + home.path().string(),
+        "LANGUAGE=en",
+        "PATH=" + (home.path() / "bin").string() + ":" + std::getenv("PATH"),
+        "MIRTEL_API_BASE_URL=http://127.0.0.1:9",
+        "MIRTEL_AUTH_BASE_URL=http://127.0.0.1:9",
+    }));
+    ASSERT_TRUE(window.shows_title("Mirtel settings"));
+    std::string const amber = window.pixel(sign_in_x, sign_in_y);
+    window.click(sign_in_x, sign_in_y);
+    ASSERT_TRUE(eventually([&] { return fs::exists(opened); }));
+    EXPECT_TRUE(eventually([&] { return window.pixel(sign_in_x, sign_in_y) != amber; }));
+    EXPECT_TRUE(window.screenshot("settings-en-signing-in"));
+}
+
 } // namespace
 } // namespace mirtel::app

@@ -28,6 +28,10 @@ constexpr int save_x = 275;
 constexpr int save_y = 608;
 constexpr int sign_in_x = 300;
 constexpr int sign_in_y = 166;
+constexpr int field_x = 634; // the Preferences page's fields
+constexpr int language_field_y = 122;
+constexpr int lithuanian_choice_y = 250; // in the open language list
+constexpr int shortcut_field_y = 172;
 
 // Waits, polling, for `condition`; false if it has not held within a limit
 // far beyond what it needs (the limit only ends a broken run).
@@ -81,16 +85,34 @@ public:
         process_ = 0;
     }
 
-    // True once a window titled exactly `title` is on the screen.
+    // True once a window titled exactly `title` is on the screen. The window
+    // is then given the keyboard, as a window manager would: Dear ImGui
+    // follows the pointer only in a focused window.
     bool shows_title(std::string const& title) const {
-        return eventually([&] { return x_server_.run("xdotool search --name '^" + title + "$' >/dev/null") == 0; });
+        return eventually([&] {
+            return x_server_.run("xdotool search --onlyvisible --name '^" + title + "$' windowfocus --sync") == 0;
+        });
     }
 
     void click(int x, int y) const {
-        // A press and a release too close together fall into one frame. The
-        // pointer then leaves, so that no control shows its hover look.
+        // A press and a release too close together fall into one frame, and
+        // a button counts a click only if the pointer is still on it in the
+        // frame of the release. The pointer then leaves, so that no control
+        // shows its hover look.
         x_server_.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                      " mousedown 1 && sleep 0.1 && xdotool mouseup 1 && xdotool mousemove 870 630");
+                      " mousedown 1 && sleep 0.1 && xdotool mouseup 1 && sleep 0.1 && xdotool mousemove 870 630");
+    }
+
+    // Types `text` with xdotool into the field that has the keyboard.
+    // Then waits for the frames that take the characters in: a click in the
+    // same frame as the last of them would leave the field before it
+    // has them.
+    void type(std::string const& text) const { x_server_.run("xdotool type --delay 20 '" + text + "' && sleep 0.2"); }
+    // Holds `first` and `second` down together for a frame: ImGui reads
+    // whether keys are down, so a quick press and release would be missed.
+    void chord(std::string const& first, std::string const& second) const {
+        x_server_.run("xdotool keydown " + first + " keydown " + second + " && sleep 0.1 && xdotool keyup " + second +
+                      " keyup " + first + " && sleep 0.1");
     }
 
     // The screen's pixel at (x, y) as ImageMagick writes it, "srgb(r,g,b)".

@@ -53,12 +53,16 @@ protected:
     std::optional<SettingsWindowDriver> window;
 };
 
-TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageAndItsApplicationId) {
+TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageItsApplicationIdAndIcon) {
     write_file(configuration_file(), "language = \"lt\"\n");
     ASSERT_TRUE(open_window());
     ASSERT_TRUE(window->shows_title("Mirtel nustatymai"));
     EXPECT_EQ(x_server->run("xprop -id $(xdotool search --name '^Mirtel nustatymai$') WM_CLASS | "
                             "grep -q '\"mirtel-settings\", \"mirtel-settings\"'"),
+              0);
+    // The icon's first two numbers are its width and height.
+    EXPECT_EQ(x_server->run("xprop -id $(xdotool search --name '^Mirtel nustatymai$') "
+                            "-f _NET_WM_ICON 32c ' = $0, $1' _NET_WM_ICON | grep -q ' = 256, 256$'"),
               0);
 }
 
@@ -97,6 +101,27 @@ TEST_F(SettingsWindowTest, ShowsTheSignInPageWithoutAnAccount) {
     EXPECT_TRUE(cloud.service.requests().empty());
 }
 
+TEST_F(SettingsWindowTest, ShowsTheStoredAddressWhileTheAccountIsChecked) {
+    cloud.api = [](RecordedRequest const&) {
+        return ScriptedAnswer{200, {}, R"({"email": "ada@example.com"})", std::chrono::seconds(20)};
+    };
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    ASSERT_TRUE(eventually([&] { return !cloud.api_requests().empty(); }));
+    EXPECT_TRUE(window->screenshot("settings-en-account-checking"));
+}
+
+TEST_F(SettingsWindowTest, ShowsAnUnreachableServiceAndSettingsThatCouldNotBeRead) {
+    cloud.api = [](RecordedRequest const&) { return ScriptedAnswer{500, {}, ""}; };
+    write_file(configuration_file(), "colour = \"red\"\n");
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    ASSERT_TRUE(eventually([&] { return !cloud.api_requests().empty(); }));
+    EXPECT_TRUE(window->screenshot("settings-en-account-unreachable"));
+    window->click(sidebar_x, preferences_row_y);
+    EXPECT_TRUE(window->screenshot("settings-en-load-failed"));
+}
+
 TEST_F(SettingsWindowTest, ClickingSaveWritesTheFiles) {
     ASSERT_TRUE(open_window());
     ASSERT_TRUE(window->shows_title("Mirtel settings"));
@@ -108,6 +133,38 @@ TEST_F(SettingsWindowTest, ClickingSaveWritesTheFiles) {
     EXPECT_EQ(contents_of(configuration_file()), "");
     EXPECT_EQ(mode_of(configuration_file()), 0600u);
     EXPECT_TRUE(window->screenshot("settings-en-saved"));
+}
+
+TEST_F(SettingsWindowTest, APickedLanguageRelocalisesTheWindowBeforeItIsSaved) {
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    window->click(sidebar_x, preferences_row_y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    window->click(field_x, language_field_y);
+    EXPECT_TRUE(window->screenshot("settings-en-language-list"));
+    window->click(field_x, lithuanian_choice_y);
+    EXPECT_TRUE(window->shows_title("Mirtel nustatymai"));
+    EXPECT_TRUE(window->screenshot("settings-lt-preferences-unsaved"));
+    EXPECT_FALSE(fs::exists(configuration_file()));
+}
+
+TEST_F(SettingsWindowTest, AnInvalidShortcutIsNotSavedUntilCorrected) {
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    window->click(sidebar_x, preferences_row_y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    window->click(field_x, shortcut_field_y);
+    window->type("Ctrl+h");
+    window->click(save_x, save_y);
+    EXPECT_TRUE(window->screenshot("settings-en-invalid-shortcut"));
+    EXPECT_FALSE(fs::exists(configuration_file()));
+
+    window->click(field_x, shortcut_field_y);
+    window->chord("ctrl", "a");
+    window->type("Ctrl+KeyH");
+    window->click(save_x, save_y);
+    ASSERT_TRUE(eventually([&] { return fs::exists(configuration_file()); }));
+    EXPECT_EQ(contents_of(configuration_file()), "shortcut = \"Ctrl+KeyH\"\n");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "mirtel/settings/account_state.h"
 
+#include "overloaded.h"
+
 #include "mirtel/support/detached_thread.h"
 #include "mirtel/support/standard_error.h"
 
@@ -8,11 +10,6 @@
 namespace mirtel::settings {
 
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 AccountCallResult status_of(CloudAccount& account) {
     support::Expected<AccountStatus, AccountProblem> status = account.account_status();

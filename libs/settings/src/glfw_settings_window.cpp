@@ -29,8 +29,10 @@ constexpr int logo_side = 72;
 // layout over a few frames after the input that changed them.
 constexpr int frames_per_event = 3;
 
-// What GLFW last reported, for the failure text.
-std::string last_glfw_error;
+// What GLFW last reported on this thread, for the failure text (GLFW
+// reports on the thread of the failing call; a redraw request may fail on a
+// background call's thread).
+thread_local std::string last_glfw_error;
 
 void keep_glfw_error(int /*code*/, char const* description) {
     last_glfw_error = description ? description : "unknown GLFW error";
@@ -153,6 +155,8 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
                 glfwPollEvents();
             else if (app.animating())
                 glfwWaitEventsTimeout(1.0 / 30);
+            else if (io.WantTextInput)
+                glfwWaitEventsTimeout(0.1); // the text cursor blinks
             else
                 glfwWaitEvents();
             if (woken.exchange(false))

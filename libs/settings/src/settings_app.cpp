@@ -1,5 +1,6 @@
 #include "settings_app.h"
 
+#include "overloaded.h"
 #include "palette.h"
 #include "settings_style.h"
 #include "widgets.h"
@@ -24,15 +25,6 @@ using widgets::ButtonKind;
 constexpr float sidebar_width = 216;
 constexpr float save_bar_height = 14 + 36 + 14;
 constexpr float interactive_height = 36;
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-
-ImVec2 operator+(ImVec2 a, ImVec2 b) {
-    return {a.x + b.x, a.y + b.y};
-}
 
 std::string text(std::string_view view) {
     return std::string(view);

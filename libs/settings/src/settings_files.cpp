@@ -107,7 +107,10 @@ support::Result<void> SettingsFiles::write_notes(std::filesystem::path const& pa
     }
     // Written in place: the user may have made the file, so an existing one
     // keeps its mode, owner and links.
-    support::UniqueFd const fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, new_notes_mode));
+    // Non-blocking, so that a FIFO put at the path fails instead of waiting
+    // for a reader; a regular file is written as usual.
+    support::UniqueFd const fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, new_notes_mode));
     if (!fd)
         return std::unexpected(support::os_error_text(errno));
     MIRTEL_TRY(write_all(fd.get(), form.computer_notes));

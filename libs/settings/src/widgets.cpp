@@ -3,6 +3,8 @@
 #include "palette.h"
 #include "settings_style.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -14,10 +16,6 @@ namespace {
 
 ImVec2 text_size(ImFont* font, float size, std::string_view text, float wrap_width = -1.0f) {
     return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
-}
-
-ImVec2 operator+(ImVec2 a, ImVec2 b) {
-    return {a.x + b.x, a.y + b.y};
 }
 
 } // namespace
@@ -155,12 +153,19 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
                                         std::span<std::string_view const> labels) {
     std::optional<std::size_t> picked;
     std::string const shown(labels[selected]);
+    // An open combo box makes its list the current window, so its outline is
+    // drawn where the box itself was laid out.
+    ImDrawList* const draw = ImGui::GetWindowDrawList();
+    ImVec2 const min = ImGui::GetCursorScreenPos();
     ImGui::SetNextItemWidth(-FLT_MIN);
+    ImVec2 const max(min.x + ImGui::CalcItemWidth(), min.y + ImGui::GetFrameHeight());
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
     bool const open = ImGui::BeginCombo(id, shown.c_str());
-    frame_state_outline(open);
     if (open) {
+        outline(*draw, min, max, true, false);
+        drop_shadow(*draw, ImGui::GetWindowPos(), ImGui::GetWindowPos() + ImGui::GetWindowSize());
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+        ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0, 0.5f));
         for (std::size_t index = 0; index < labels.size(); ++index) {
             std::string const label(labels[index]);
             ImGui::PushID(static_cast<int>(index));
@@ -168,28 +173,43 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
                 picked = index;
             ImGui::PopID();
         }
-        ImGui::PopStyleVar();
+        ImGui::PopStyleVar(2);
         ImGui::EndCombo();
+    } else {
+        frame_state_outline();
     }
     ImGui::PopStyleColor();
     return picked;
 }
 
-void frame_state_outline(bool open) {
-    ImVec2 const min = ImGui::GetItemRectMin();
-    ImVec2 const max = ImGui::GetItemRectMax();
-    ImDrawList& draw = *ImGui::GetWindowDrawList();
-    if (open || ImGui::IsItemActive())
+void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered) {
+    if (active)
         draw.AddRect(min, max, palette::packed(palette::accent), 8, 0, 1.5f);
-    else if (ImGui::IsItemHovered())
+    else if (hovered)
         draw.AddRect(min, max, palette::packed(palette::weak_text), 8, 0, 1.0f);
 }
 
-} // namespace mirtel::settings::widgets
+void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max) {
+    // Dear ImGui draws no shadows: layers of rounded rectangles, each
+    // further out and fainter, stand in for an 18-point blur.
+    ImVec2 const offset(0, 6);
+    constexpr float blur = 18;
+    constexpr int layers = 9;
+    constexpr float opacity = 110.0f / 255.0f;
+    for (int layer = layers; layer >= 1; --layer) {
+        float const grow = blur / 2 * static_cast<float>(layer) / layers;
+        float const alpha = opacity * 2 / (layers + 1);
+        ImVec2 const spread(grow, grow);
+        draw.AddRectFilled(ImVec2(min.x - spread.x, min.y - spread.y) + offset,
+                           ImVec2(max.x + spread.x, max.y + spread.y) + offset,
+                           ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), 8 + grow);
+    }
+}
 
-#include <imgui_internal.h>
-
-namespace mirtel::settings::widgets {
+void frame_state_outline() {
+    outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::IsItemActive(),
+            ImGui::IsItemHovered());
+}
 
 void keep_right_margin(float margin) {
     ImGuiWindow& window = *ImGui::GetCurrentWindow();

@@ -9,6 +9,14 @@
 #include <span>
 #include <string_view>
 
+namespace mirtel::settings {
+
+inline ImVec2 operator+(ImVec2 a, ImVec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+
+} // namespace mirtel::settings
+
 // The settings window's own widgets on Dear ImGui. Main thread, inside a
 // frame, like every ImGui call.
 namespace mirtel::settings::widgets {
@@ -60,8 +68,14 @@ void form_row(std::string_view label, std::function<void()> const& field);
 std::optional<std::size_t> choice_field(char const* id, std::size_t selected, std::span<std::string_view const> labels);
 
 // Outlines the framed widget just added (text field, combo box) by its state:
-// lighter under the pointer, amber while it is active or open.
-void frame_state_outline(bool open = false);
+// lighter under the pointer, amber while it is active.
+void frame_state_outline();
+
+// The state outline of a framed widget over the rectangle min..max.
+void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered);
+
+// A soft shadow under the rectangle min..max (a pop-up), offset downwards.
+void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max);
 
 // Moves the cursor down by `amount` beyond the item spacing already in force.
 void add_space(float amount);
@@ -72,10 +86,6 @@ float line_height(float size);
 // Places the next item so that an item `height` high is centred vertically
 // in a row that starts at `row_top` and is `row_height` high.
 void centre_next_item(float row_top, float row_height, float height);
-
-} // namespace mirtel::settings::widgets
-
-namespace mirtel::settings::widgets {
 
 // Pulls the right edge of the current window's content in by `margin`, for
 // widths and wrapping, for the rest of this frame.

@@ -13,7 +13,8 @@ namespace mirtel::audio::test_fixtures {
 
 // A PulseAudio daemon of the test's own, in a directory of its own, with one
 // null sink "out" (paced like a real device) as the default output and its
-// monitor as the default input. While it lives, this process's audio clients
+// monitor (or the pipe of start_with_microphone()) as the default input.
+// While it lives, this process's audio clients
 // reach it: PULSE_SERVER names its socket, and HOME points at a directory
 // whose .asoundrc makes ALSA's default device the pulse plugin, which is
 // how PortAudio gets there. Start it before the process first uses

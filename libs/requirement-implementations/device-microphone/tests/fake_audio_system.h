@@ -33,7 +33,8 @@ public:
     template <class Sample>
     bool deliver(std::vector<Sample> const& samples) {
         std::vector<std::byte> bytes(samples.size() * sizeof(Sample));
-        std::memcpy(bytes.data(), samples.data(), bytes.size());
+        if (!samples.empty())
+            std::memcpy(bytes.data(), samples.data(), bytes.size());
         return deliver_bytes(bytes);
     }
     bool deliver_bytes(std::span<std::byte const> block);

@@ -26,7 +26,8 @@ TEST(InputSamples, ConvertEachAcceptedFormatToTheUnitRange) {
 template <class Sample>
 std::vector<float> mixed(audio::SampleFormat format, std::vector<Sample> const& raw, std::size_t channels) {
     std::vector<std::byte> block(raw.size() * sizeof(Sample));
-    std::memcpy(block.data(), raw.data(), block.size());
+    if (!raw.empty())
+        std::memcpy(block.data(), raw.data(), block.size());
     std::vector<float> mono{9.0f}; // appended to, never replaced
     (*block_mixer(format))(block, channels, mono);
     return mono;

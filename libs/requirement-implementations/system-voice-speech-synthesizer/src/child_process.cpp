@@ -58,7 +58,7 @@ support::Result<ChildProcess> ChildProcess::start(std::vector<std::string> const
     argument_pointers.push_back(nullptr);
     SpawnSettings const settings;
     pid_t pid = -1;
-    int const error_number = posix_spawnp(&pid, arguments.at(0).c_str(), settings.actions(), settings.attributes(),
+    int const error_number = posix_spawnp(&pid, arguments.front().c_str(), settings.actions(), settings.attributes(),
                                           argument_pointers.data(), environ);
     if (error_number != 0)
         return std::unexpected(support::os_error_text(error_number));

@@ -13,13 +13,18 @@ namespace mirtel::system_voice_speech_synthesizer {
 // and error on the null device and its standard input inherited. Once its
 // end has been collected it is never signalled again, since its process ID
 // may by then belong to another process. Destroying it neither ends nor
-// collects the process.
+// collects the process. Used by one thread at a time.
 class ChildProcess {
 public:
     // Runs arguments[0], found on the search path, with `arguments`. The
     // system's text when it cannot be started (for instance "No such file or
     // directory").
     static support::Result<ChildProcess> start(std::vector<std::string> const& arguments);
+
+    ChildProcess(ChildProcess&&) noexcept = default;
+    ChildProcess& operator=(ChildProcess&&) noexcept = default;
+    ChildProcess(ChildProcess const&) = delete;
+    ChildProcess& operator=(ChildProcess const&) = delete;
 
     // Asks without blocking; an ended process is collected. A failure to ask
     // counts as ended.
