@@ -1,6 +1,7 @@
-// The CPU time of one helper frame (the overlay and the panel window) at
-// 1920 x 1080 on Xvfb (Mesa llvmpipe), beside a bare frame of the same
-// windows that only clears and presents them. Run by tools/benchmark.
+// The CPU time of one frame of the overlay window at 1920 x 1080 on Xvfb
+// (Mesa llvmpipe), and of a whole helper frame (the overlay and the panel
+// window), each beside a bare frame of the same windows that only clears and
+// presents them. Run by tools/benchmark.
 
 #include "private_x_server.h"
 #include "scene_runner.h"
@@ -28,7 +29,14 @@ session::State click_step() {
     return {step, session::SpeechState::Speaking};
 }
 
-void run_frames(benchmark::State& state, session::State shown, bool bare) {
+enum class Frame {
+    BareOverlay,
+    Overlay,
+    BareHelper,
+    Helper
+};
+
+void run_frames(benchmark::State& state, session::State shown, Frame kind) {
     auto const server = start_server(state);
     if (!server)
         return;
@@ -45,28 +53,47 @@ void run_frames(benchmark::State& state, session::State shown, bool bare) {
         (void)r.run_frame(time);
     for (auto _ : state) {
         time += 1.0 / 30.0;
-        if (bare) {
+        switch (kind) {
+        case Frame::BareOverlay: r.overlay().paint(r.gpu(), time, [] { return ui::no_redraw; }); break;
+        case Frame::Overlay: benchmark::DoNotOptimize(r.run_overlay_frame(time)); break;
+        case Frame::BareHelper:
             r.overlay().paint(r.gpu(), time, [] { return ui::no_redraw; });
             r.panel().paint(r.gpu(), time, [] { return ui::no_redraw; });
-        } else {
-            benchmark::DoNotOptimize(r.run_frame(time));
+            break;
+        case Frame::Helper: benchmark::DoNotOptimize(r.run_frame(time)); break;
         }
     }
 }
 
-void bare_frame(benchmark::State& state) {
-    run_frames(state, {phase::Thinking{"scan a letter"}, session::SpeechState::Silent}, true);
-}
-void thinking_frame(benchmark::State& state) {
-    run_frames(state, {phase::Thinking{"scan a letter"}, session::SpeechState::Silent}, false);
-}
-void click_step_frame(benchmark::State& state) {
-    run_frames(state, click_step(), false);
+session::State thinking() {
+    return {phase::Thinking{"scan a letter"}, session::SpeechState::Silent};
 }
 
-BENCHMARK(bare_frame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(thinking_frame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(click_step_frame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+void bare_overlay_frame(benchmark::State& state) {
+    run_frames(state, thinking(), Frame::BareOverlay);
+}
+void thinking_overlay_frame(benchmark::State& state) {
+    run_frames(state, thinking(), Frame::Overlay);
+}
+void click_step_overlay_frame(benchmark::State& state) {
+    run_frames(state, click_step(), Frame::Overlay);
+}
+void bare_helper_frame(benchmark::State& state) {
+    run_frames(state, thinking(), Frame::BareHelper);
+}
+void thinking_helper_frame(benchmark::State& state) {
+    run_frames(state, thinking(), Frame::Helper);
+}
+void click_step_helper_frame(benchmark::State& state) {
+    run_frames(state, click_step(), Frame::Helper);
+}
+
+BENCHMARK(bare_overlay_frame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(thinking_overlay_frame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(click_step_overlay_frame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bare_helper_frame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(thinking_helper_frame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(click_step_helper_frame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
