@@ -77,7 +77,7 @@ OverlayFrame HelperScene::paint_overlay_frame(DrawingArea& area, ScreenGeometry 
 
     OverlayFrame frame{time, visibility, {}, state.speech, PanelPresence::Hidden, thinking};
     if (visibility > 0.0f) {
-        bool const pills = !pills_for_phase(shown_phase_, state.speech).empty();
+        bool const pills = !Pill::for_phase(shown_phase_, state.speech).empty();
         Staging const target = staging_for_phase(shown_phase_, pills, geometry.screen, geometry.target_origin,
                                                  geometry.scale, {}, panel_width, panel_height_);
         if (!animation_)

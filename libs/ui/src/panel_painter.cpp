@@ -38,15 +38,15 @@ PanelPainter PanelPainter::begin(DrawingArea& area, PanelLayout const& layout, I
     return PanelPainter(area, layout, texts, padding);
 }
 
-TextLayout PanelPainter::layout_text(std::string_view text, Font font, float wrap_width) const {
+TextLayout PanelPainter::layout(std::string_view text, Font font, float wrap_width) const {
     return ui::layout_text(area_->painter(), text, font, {.wrap_width = wrap_width, .row_height = {}, .max_rows = {}});
 }
 
 void PanelPainter::text(std::string_view text, Font font, Colour colour) {
-    TextLayout const layout = layout_text(text, font, content_width());
+    TextLayout const laid_out = layout(text, font, content_width());
     if (!text.empty())
-        paint_text(painter(), {content_left(), cursor_y}, layout, colour);
-    cursor_y += layout.height();
+        paint_text(painter(), {content_left(), cursor_y}, laid_out, colour);
+    cursor_y += laid_out.height();
 }
 
 void PanelPainter::buttons(std::vector<PanelButton> const& buttons) {
@@ -130,20 +130,20 @@ Response PanelButton::paint(DrawingArea& area, Rect const& rect) const {
     float const centre_y = centre(rect).y;
     float label_left = content_left;
     if (icon && size != PanelButtonSize::Large) {
-        paint_icon(painter, *icon, {content_left + m.icon_size / 2.0f, centre_y}, m.icon_size, label_colour);
+        Icon(*icon).paint(painter, {content_left + m.icon_size / 2.0f, centre_y}, m.icon_size, label_colour);
         label_left = content_left + m.icon_size + m.icon_gap;
     }
     if (!label.empty())
         paint_centred_row(painter, label_left, centre_y, text, label_colour);
     if (icon && size == PanelButtonSize::Large)
-        paint_icon(painter, *icon, {label_left + text.width() + m.icon_gap + m.icon_size / 2.0f, centre_y}, m.icon_size,
-                   label_colour);
+        Icon(*icon).paint(painter, {label_left + text.width() + m.icon_gap + m.icon_size / 2.0f, centre_y}, m.icon_size,
+                          label_colour);
     return response;
 }
 
 // ---------------------------------------------------------------- pills
 
-std::vector<Pill> pills_for_phase(session::Phase const& phase, session::SpeechState speech) {
+std::vector<Pill> Pill::for_phase(session::Phase const& phase, session::SpeechState speech) {
     std::optional<Pill> speech_pill;
     if (speech == session::SpeechState::Silent)
         speech_pill = Pill::Repeat;
@@ -177,7 +177,7 @@ struct PillLook {
 };
 
 PillLook pill_look(Pill pill, InterfaceTexts const& texts) {
-    switch (pill) {
+    switch (pill.kind()) {
     case Pill::Repeat: return {texts.repeat, session::command::Repeat{}};
     case Pill::ReadingAloud: return {texts.reading_aloud, std::nullopt};
     case Pill::Cancel: return {texts.cancel, session::command::Cancel{}};
@@ -192,8 +192,8 @@ float pulse(float t) {
 
 } // namespace
 
-std::optional<session::Command> paint_pill_row(DrawingArea& area, std::vector<Pill> const& pills, Rect const& row,
-                                               InterfaceTexts const& texts, double time) {
+std::optional<session::Command> Pill::paint_row(DrawingArea& area, std::vector<Pill> const& pills, Rect const& row,
+                                                InterfaceTexts const& texts, double time) {
     Painter& painter = area.painter();
     float const top = row.min.y;
     float const centre_y = top + 22.0f;
@@ -220,18 +220,18 @@ std::optional<session::Command> paint_pill_row(DrawingArea& area, std::vector<Pi
         if (*it != Pill::ReadingAloud)
             painter.stroke_rect(rect, 22.0f, 2.0f, colours::amber);
         Vec2 const icon_centre{rect.min.x + 25.0f, centre_y};
-        switch (*it) {
+        switch (it->kind()) {
         case Pill::Repeat:
-            paint_icon(painter, Icon::Speaker, icon_centre, 22.0f, colours::amber);
-            paint_icon(painter, Icon::SmallWave, icon_centre, 22.0f, colours::amber);
+            Icon(Icon::Speaker).paint(painter, icon_centre, 22.0f, colours::amber);
+            Icon(Icon::SmallWave).paint(painter, icon_centre, 22.0f, colours::amber);
             break;
         case Pill::ReadingAloud:
-            paint_icon(painter, Icon::Speaker, icon_centre, 22.0f, colours::amber);
-            paint_icon(painter, Icon::SmallWave, icon_centre, 22.0f, wave_a);
-            paint_icon(painter, Icon::LargeWave, icon_centre, 22.0f, wave_b);
+            Icon(Icon::Speaker).paint(painter, icon_centre, 22.0f, colours::amber);
+            Icon(Icon::SmallWave).paint(painter, icon_centre, 22.0f, wave_a);
+            Icon(Icon::LargeWave).paint(painter, icon_centre, 22.0f, wave_b);
             break;
         case Pill::Cancel:
-        case Pill::Close: paint_icon(painter, Icon::Cross, icon_centre, 22.0f, colours::amber); break;
+        case Pill::Close: Icon(Icon::Cross).paint(painter, icon_centre, 22.0f, colours::amber); break;
         }
         if (!look.label.empty())
             paint_centred_row(painter, rect.min.x + 44.0f, centre_y, label,
@@ -251,7 +251,7 @@ void Heading::paint(PanelPainter& panel) const {
     std::vector<TextLayout> layouts;
     float text_height = 0.0f;
     for (HeadingLine const& line : lines) {
-        layouts.push_back(panel.layout_text(line.text, line.font, wrap_width));
+        layouts.push_back(panel.layout(line.text, line.font, wrap_width));
         text_height += layouts.back().height();
     }
     if (!lines.empty())
@@ -267,7 +267,7 @@ void Heading::paint(PanelPainter& panel) const {
         } else {
             Icon const icon =
                 success ? std::get<badge::SuccessIcon>(*badge).icon : std::get<badge::StepIcon>(*badge).icon;
-            paint_icon(painter, icon, centre, icon_size, colours::panel);
+            Icon(icon).paint(painter, centre, icon_size, colours::panel);
         }
     }
     float y = panel.cursor_y;
@@ -316,7 +316,7 @@ std::vector<Vec2> rounded_rect_path(Rect const& r, float radius) {
 }
 
 float icon_stroke(Icon icon) {
-    switch (icon) {
+    switch (icon.kind()) {
     case Icon::Check:
     case Icon::ArrowRight: return 2.8f;
     case Icon::Cross:
@@ -331,10 +331,10 @@ float icon_stroke(Icon icon) {
 
 } // namespace
 
-void paint_icon(Painter& painter, Icon icon, Vec2 centre, float size, Colour colour) {
+void Icon::paint(Painter& painter, Vec2 centre, float size, Colour colour) const {
     constexpr float pi = std::numbers::pi_v<float>;
     float const u = size / 24.0f;
-    float const width = u * icon_stroke(icon);
+    float const width = u * icon_stroke(*this);
     if (!(width > 0.0f))
         return;
     auto const at = [&](float gx, float gy) { return Vec2{centre.x + u * gx, centre.y + u * gy}; };
@@ -342,7 +342,7 @@ void paint_icon(Painter& painter, Icon icon, Vec2 centre, float size, Colour col
     auto const grid_arc = [&](float cx, float cy, float radius, float a0, float a1) {
         return arc(at(cx, cy), u * radius, a0, a1);
     };
-    switch (icon) {
+    switch (kind_) {
     case Icon::Microphone:
         painter.stroke_path(
             rounded_rect_path({at(-3, -9).x, at(-3, -9).y, at(3, 3).x, at(3, 3).y}, std::round(3.0f * u)), true, width,

@@ -280,7 +280,7 @@ std::optional<PanelOutcome> paint_panel(DrawingArea& area, PanelLayout const& la
         return std::nullopt;
     std::optional<session::Command> pill_command;
     if (layout.pill_row)
-        pill_command = paint_pill_row(area, pills_for_phase(phase, speech), *layout.pill_row, texts, time);
+        pill_command = Pill::paint_row(area, Pill::for_phase(phase, speech), *layout.pill_row, texts, time);
     PanelPainter panel = PanelPainter::begin(area, layout, texts, has_step_padding(phase) ? 20.0f : 28.0f);
     std::visit(PhasePanel{panel, time}, phase);
     PanelOutcome outcome = panel.finish();

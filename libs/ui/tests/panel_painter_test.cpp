@@ -200,7 +200,7 @@ TEST(Pills, ForPhase) {
         {"idle", phase::Idle{}, SpeechState::Silent, {}},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(pills_for_phase(c.phase, c.speech), c.pills) << c.name;
+        EXPECT_EQ(Pill::for_phase(c.phase, c.speech), c.pills) << c.name;
 }
 
 TEST(Pills, RowRunsRightToLeftAndOnlyClickablePillsAnswer) {
@@ -211,7 +211,7 @@ TEST(Pills, RowRunsRightToLeftAndOnlyClickablePillsAnswer) {
                                {{500 - 119, 400}, {500, 444}}};
     area.pointer = Vec2{200, 420}; // over the reading-aloud pill
     area.click = true;
-    EXPECT_EQ(paint_pill_row(area, {Pill::ReadingAloud, Pill::Cancel}, row, english(), 0.0), std::nullopt);
+    EXPECT_EQ(Pill::paint_row(area, {Pill::ReadingAloud, Pill::Cancel}, row, english(), 0.0), std::nullopt);
     std::vector<Rect> rects;
     for (auto const& fill : area.recording.all<shape::FilledRect>())
         rects.push_back(fill.rect);
@@ -225,7 +225,7 @@ TEST(Pills, RowRunsRightToLeftAndOnlyClickablePillsAnswer) {
 
     area.next_frame(0.0);
     area.pointer = Vec2{490, 420};
-    EXPECT_EQ(paint_pill_row(area, {Pill::ReadingAloud, Pill::Cancel}, row, english(), 0.0),
+    EXPECT_EQ(Pill::paint_row(area, {Pill::ReadingAloud, Pill::Cancel}, row, english(), 0.0),
               session::Command{command::Cancel{}});
 }
 

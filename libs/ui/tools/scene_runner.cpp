@@ -22,7 +22,7 @@ support::Result<std::unique_ptr<SceneRunner>> SceneRunner::start(session::Publis
     return runner;
 }
 
-OverlayFrame SceneRunner::run_frame(double time) {
+OverlayFrame SceneRunner::run_overlay_frame(double time) {
     gpu_->handle_events();
     OverlayFrame frame;
     overlay_->paint(*gpu_, time, [&] {
@@ -31,6 +31,11 @@ OverlayFrame SceneRunner::run_frame(double time) {
         return area.redraw_delay();
     });
     overlay_->set_clickable(frame.clickable);
+    return frame;
+}
+
+OverlayFrame SceneRunner::run_frame(double time) {
+    OverlayFrame const frame = run_overlay_frame(time);
     if (frame.panel == PanelPresence::Hidden) {
         panel_->hide();
         return frame;

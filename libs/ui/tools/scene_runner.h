@@ -21,6 +21,8 @@ public:
 
     // One frame at `time`: the overlay, then the panel unless it is hidden.
     OverlayFrame run_frame(double time);
+    // The overlay window's part of a frame alone.
+    OverlayFrame run_overlay_frame(double time);
 
     Gpu& gpu() { return *gpu_; }
     HelperWindow& overlay() { return *overlay_; }

@@ -32,19 +32,30 @@ struct PanelOutcome {
     float height = 0.0f;
 };
 
-enum class Icon : std::uint8_t {
-    Microphone,
-    Check,
-    Cross,
-    Speaker,
-    SmallWave,
-    LargeWave,
-    ArrowRight,
-    ReturnArrow,
-};
+// A glyph drawn with strokes on a 24-unit grid.
+class Icon {
+public:
+    enum Kind : std::uint8_t {
+        Microphone,
+        Check,
+        Cross,
+        Speaker,
+        SmallWave,
+        LargeWave,
+        ArrowRight,
+        ReturnArrow,
+    };
 
-// Draws a stroked glyph of a 24-unit grid centred on `centre`.
-void paint_icon(Painter& painter, Icon icon, Vec2 centre, float size, Colour colour);
+    constexpr Icon(Kind kind) : kind_(kind) {}
+    constexpr Kind kind() const { return kind_; }
+    bool operator==(Icon const&) const = default;
+
+    // Centred on `centre`, `size` points across.
+    void paint(Painter& painter, Vec2 centre, float size, Colour colour) const;
+
+private:
+    Kind kind_;
+};
 
 enum class PanelButtonStyle : std::uint8_t {
     Primary,
@@ -77,18 +88,29 @@ struct PanelButton {
     Response paint(DrawingArea& area, Rect const& rect) const;
 };
 
-enum class Pill : std::uint8_t {
-    Repeat,
-    ReadingAloud,
-    Cancel,
-    Close
-};
+// A small status or action badge of the pill row.
+class Pill {
+public:
+    enum Kind : std::uint8_t {
+        Repeat,
+        ReadingAloud,
+        Cancel,
+        Close
+    };
 
-std::vector<Pill> pills_for_phase(session::Phase const& phase, session::SpeechState speech);
-// Right to left from the row's right edge, the last pill first; the command
-// of the pill clicked, if any.
-std::optional<session::Command> paint_pill_row(DrawingArea& area, std::vector<Pill> const& pills, Rect const& row,
-                                               InterfaceTexts const& texts, double time);
+    constexpr Pill(Kind kind) : kind_(kind) {}
+    constexpr Kind kind() const { return kind_; }
+    bool operator==(Pill const&) const = default;
+
+    static std::vector<Pill> for_phase(session::Phase const& phase, session::SpeechState speech);
+    // Right to left from the row's right edge, the last pill first; the
+    // command of the pill clicked, if any.
+    static std::optional<session::Command> paint_row(DrawingArea& area, std::vector<Pill> const& pills, Rect const& row,
+                                                     InterfaceTexts const& texts, double time);
+
+private:
+    Kind kind_;
+};
 
 // The one-frame layout cursor of the panel window: the phase panels write
 // into it from top to bottom and it measures the panel. Main thread.
@@ -108,7 +130,7 @@ public:
     float cursor_y = 0.0f;
     float min_height = 0.0f;
 
-    TextLayout layout_text(std::string_view text, Font font, float wrap_width) const;
+    TextLayout layout(std::string_view text, Font font, float wrap_width) const;
     void text(std::string_view text, Font font, Colour colour);
     void buttons(std::vector<PanelButton> const& buttons);
     PanelOutcome finish();
