@@ -9,9 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace mirtel::cloud_client {
 
 namespace {
@@ -62,8 +59,8 @@ CloudResult<void> StoredAccount::save(std::filesystem::path const& path) const {
 }
 
 CloudResult<void> StoredAccount::delete_file(std::filesystem::path const& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return file_error(path, std::error_code(errno, std::generic_category()).message());
+    if (auto removed = support::remove_file(path); !removed)
+        return file_error(path, removed.error().message());
     return {};
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace mirtel::cloud_client {
@@ -28,6 +29,7 @@ using fake_service::FakeCloudService;
 using fake_service::RecordedRequest;
 using fake_service::ScriptedAnswer;
 using namespace std::chrono_literals;
+using test_support::LoopbackAddress;
 using test_support::sha256_base64url;
 
 // The decoded value of the first `name` parameter of a URL or query.
@@ -46,18 +48,17 @@ void answer_authorize_with_code(FakeCloudService& service, std::string code) {
     });
 }
 
-// A TCP socket bound and listening on 127.0.0.1 at `port`, as another program
-// holding a sign-in port would be.
+// A TCP socket bound and listening on the loopback of `family` at `port`, as
+// another program holding a sign-in port would be.
 class PortHolder {
 public:
-    explicit PortHolder(std::uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        int const reuse = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        held_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 1) == 0;
+    explicit PortHolder(std::uint16_t port, int family = AF_INET) : fd_(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        int const on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (family == AF_INET6)
+            setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        LoopbackAddress const address(family, port);
+        held_ = bind(fd_, address.get(), address.length) == 0 && listen(fd_, 1) == 0;
     }
     ~PortHolder() { close(fd_); }
     bool held() const { return held_; }
@@ -70,14 +71,12 @@ private:
 // A connection of the test's own to the sign-in listener.
 class BrowserConnection {
 public:
-    explicit BrowserConnection(std::uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    explicit BrowserConnection(std::uint16_t port, int family = AF_INET)
+        : fd_(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         timeval const read_limit{10, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &read_limit, sizeof read_limit);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        LoopbackAddress const address(family, port);
+        connected_ = connect(fd_, address.get(), address.length) == 0;
     }
     ~BrowserConnection() { close(fd_); }
 
@@ -145,6 +144,8 @@ public:
     std::string const& state() const { return state_; }
     std::uint16_t port() const { return port_; }
     support::Result<AuthorizationCode> result() { return result_.get(); }
+    // False when the sign-in is still running after `limit`.
+    bool ends_within(std::chrono::seconds limit) const { return result_.wait_for(limit) == std::future_status::ready; }
 
 private:
     std::future<support::Result<AuthorizationCode>> result_;
@@ -311,15 +312,91 @@ TEST_F(BrowserSignInTest, AnErrorWithThisSignInsStateIsARefusal) {
     }
 }
 
-TEST_F(BrowserSignInTest, TakesTheNextPortWhenOneIsHeld) {
-    PortHolder const first(47831);
-    ASSERT_TRUE(first.held());
-    FakeBrowser const browser(FakeBrowserAction::Follow);
+TEST_F(BrowserSignInTest, IdleAndSlowConnectionsHoldNoOtherBack) {
+    FakeBrowser const browser(FakeBrowserAction::RecordOnly);
+    BrowserSignInSettings settings = quick_settings();
+    // Any one of these connections would keep a listener that serves them in
+    // turn busy past the end of the sign-in.
+    settings.connection_limit = 120s;
+    settings.wait_limit = 30s;
+    RunningSignIn sign_in(browser, settings);
+    ASSERT_NE(sign_in.port(), 0) << "the browser was not opened";
 
-    support::Result<AuthorizationCode> const signed_in = sign_in_through_service(browser, "code", Language::English);
+    std::vector<std::unique_ptr<BrowserConnection>> held_open;
+    for (int i = 0; i < 12; ++i) {
+        held_open.push_back(std::make_unique<BrowserConnection>(sign_in.port()));
+        ASSERT_TRUE(held_open.back()->connected());
+        if (i % 3 == 0)
+            held_open.back()->send_text("GET /callback?code=");
+    }
+    BrowserConnection callback(sign_in.port());
+    callback.send_text("GET /callback?code=c&state=" + sign_in.state() + " HTTP/1.1\r\n\r\n");
 
+    EXPECT_EQ(callback.answer(),
+              expected_answer("200 OK", sign_in_page_texts[Language::English].page(Language::English, true)));
+    support::Result<AuthorizationCode> const signed_in = sign_in.result();
     ASSERT_TRUE(signed_in.has_value()) << signed_in.error();
-    EXPECT_EQ(signed_in->redirect_uri, "http://localhost:47832/callback");
+    EXPECT_EQ(signed_in->code, "c");
+    // The connections still open end with the sign-in.
+    for (auto const& connection : held_open)
+        EXPECT_EQ(connection->answer(), "");
+}
+
+TEST_F(BrowserSignInTest, AConnectionsTimeEndsWithTheSignIn) {
+    FakeBrowser const browser(FakeBrowserAction::RecordOnly);
+    BrowserSignInSettings settings = quick_settings();
+    settings.wait_limit = 3s;
+    settings.connection_limit = 600s;
+    RunningSignIn sign_in(browser, settings);
+    ASSERT_NE(sign_in.port(), 0) << "the browser was not opened";
+    BrowserConnection idle(sign_in.port());
+    ASSERT_TRUE(idle.connected());
+
+    bool const ended = sign_in.ends_within(60s);
+    if (!ended)
+        idle.reset(); // frees a listener that waits on this connection, so that the test ends
+    ASSERT_TRUE(ended) << "the sign-in outlived its time limit while a connection was open";
+    support::Result<AuthorizationCode> const late = sign_in.result();
+    ASSERT_FALSE(late.has_value());
+    EXPECT_EQ(late.error(), "the sign-in was not finished in time");
+    EXPECT_EQ(idle.answer(), expected_answer("404 Not Found", ""));
+}
+
+TEST_F(BrowserSignInTest, ACallbackOnIpv6LoopbackIsServedLikeOneOnIpv4) {
+    if (!test_support::has_ipv6_loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    FakeBrowser const browser(FakeBrowserAction::RecordOnly);
+    RunningSignIn sign_in(browser, quick_settings());
+    ASSERT_NE(sign_in.port(), 0) << "the browser was not opened";
+    // "localhost" may resolve to ::1 first: no other program may listen there.
+    EXPECT_FALSE(PortHolder(sign_in.port(), AF_INET6).held());
+
+    BrowserConnection callback(sign_in.port(), AF_INET6);
+    ASSERT_TRUE(callback.connected());
+    callback.send_text("GET /callback?code=six&state=" + sign_in.state() + " HTTP/1.1\r\n\r\n");
+
+    EXPECT_EQ(callback.answer(),
+              expected_answer("200 OK", sign_in_page_texts[Language::English].page(Language::English, true)));
+    support::Result<AuthorizationCode> const signed_in = sign_in.result();
+    ASSERT_TRUE(signed_in.has_value()) << signed_in.error();
+    EXPECT_EQ(signed_in->code, "six");
+    EXPECT_EQ(signed_in->redirect_uri, "http://localhost:" + std::to_string(sign_in.port()) + "/callback");
+}
+
+TEST_F(BrowserSignInTest, TakesTheNextPortWhenOneIsHeldOnEitherLoopback) {
+    for (int const family : {AF_INET, AF_INET6}) {
+        if (family == AF_INET6 && !test_support::has_ipv6_loopback())
+            continue;
+        PortHolder const first(47831, family);
+        ASSERT_TRUE(first.held()) << family;
+        FakeBrowser const browser(FakeBrowserAction::Follow);
+
+        support::Result<AuthorizationCode> const signed_in =
+            sign_in_through_service(browser, "code", Language::English);
+
+        ASSERT_TRUE(signed_in.has_value()) << signed_in.error();
+        EXPECT_EQ(signed_in->redirect_uri, "http://localhost:47832/callback") << family;
+    }
 }
 
 TEST_F(BrowserSignInTest, OpensNothingWhenEveryPortIsHeld) {

@@ -1,9 +1,14 @@
 #include "mirtel/support/file_access.h"
 
+#include "mirtel/support/unique_fd.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -16,9 +21,21 @@ std::error_code last_error() {
     return {errno, std::generic_category()};
 }
 
+class FileRefusalCategory final : public std::error_category {
+public:
+    char const* name() const noexcept override { return "mirtel file refusal"; }
+    std::string message(int value) const override {
+        switch (static_cast<FileRefusal>(value)) {
+        case FileRefusal::not_a_regular_file: return "Not a regular file";
+        case FileRefusal::too_large: return "File too large (more than 1 MiB)";
+        }
+        return "Unknown file refusal";
+    }
+};
+
 // The path a chain of symbolic links ends at; the path itself when it is no
 // link (or does not exist yet).
-std::expected<std::filesystem::path, std::error_code> without_symbolic_links(std::filesystem::path path) {
+Expected<std::filesystem::path, std::error_code> without_symbolic_links(std::filesystem::path path) {
     constexpr int most_links_followed = 40; // the kernel's own limit
     for (int followed = 0; followed <= most_links_followed; ++followed) {
         std::error_code status_error;
@@ -33,7 +50,7 @@ std::expected<std::filesystem::path, std::error_code> without_symbolic_links(std
     return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
-std::expected<void, std::error_code> write_all(int fd, std::string_view contents) {
+Expected<void, std::error_code> write_all(int fd, std::string_view contents) {
     while (!contents.empty()) {
         ssize_t const written = ::write(fd, contents.data(), contents.size());
         if (written < 0) {
@@ -46,44 +63,116 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view contents
     return {};
 }
 
-// A file made beside the one it will replace, removed again unless it was
-// renamed into place.
+bool same_file(struct stat const& a, struct stat const& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still names the open file `fd`.
+bool still_named(int fd, std::filesystem::path const& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && same_file(opened, named);
+}
+
+// The lock a replacement holds on its temporary file while it works, which
+// tells a later replacement that the temporary is not left over. The kernel
+// drops it when the process ends, however it ends.
+bool lock_exclusively(int fd, bool wait) {
+    int const operation = LOCK_EX | (wait ? 0 : LOCK_NB);
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// The name of a temporary file beside `file_name`: "." + the name + "." and
+// the six letters or digits mkostemp puts in place of "XXXXXX".
+std::string temporary_pattern(std::filesystem::path const& file_name) {
+    return "." + file_name.string() + ".XXXXXX";
+}
+
+bool is_temporary_of(std::string_view name, std::string_view pattern) {
+    std::string_view const prefix = pattern.substr(0, pattern.size() - 6);
+    if (name.size() != pattern.size() || !name.starts_with(prefix))
+        return false;
+    return std::ranges::all_of(name.substr(prefix.size()), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes a temporary file unless a replacement at work holds it locked. A
+// link, a directory or anything else that is not a plain file is left alone.
+void remove_if_abandoned(std::filesystem::path const& path) {
+    UniqueFd const fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd)
+        return;
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        return;
+    if (!lock_exclusively(fd.get(), /*wait=*/false))
+        return;
+    if (still_named(fd.get(), path))
+        ::unlink(path.c_str());
+}
+
+// A replacement killed part-way leaves its temporary file, which may hold a
+// secret; the next replacement or removal of the same file clears it away.
+// Best effort: a directory that cannot be listed keeps its leftovers.
+void remove_leftover_temporaries(std::filesystem::path const& target) {
+    std::filesystem::path const directory = target.has_parent_path() ? target.parent_path() : ".";
+    std::string const pattern = temporary_pattern(target.filename());
+    std::error_code error;
+    for (std::filesystem::directory_iterator entries(directory, error), end; !error && entries != end;
+         entries.increment(error)) {
+        if (is_temporary_of(entries->path().filename().string(), pattern))
+            remove_if_abandoned(entries->path());
+    }
+}
+
+// A file made beside the one it will replace, locked while it is written,
+// removed again unless it was renamed into place.
 class TemporaryFile {
 public:
-    static std::expected<TemporaryFile, std::error_code> create_beside(std::filesystem::path const& target) {
+    static Expected<TemporaryFile, std::error_code> create_beside(std::filesystem::path const& target) {
         std::filesystem::path const directory = target.has_parent_path() ? target.parent_path() : ".";
-        std::string name = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-        int const fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
-            return std::unexpected(last_error());
-        return TemporaryFile(std::move(name), fd);
+        // Another replacement may take the new file for a leftover between
+        // its creation and its lock; then it is made anew.
+        constexpr int attempts = 8;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            std::string name = (directory / temporary_pattern(target.filename())).string();
+            UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+            if (!fd)
+                return std::unexpected(last_error());
+            // Without a lock (a file system that has none) the file is still
+            // written; a leftover there cannot be locked by anyone either.
+            lock_exclusively(fd.get(), /*wait=*/true);
+            if (still_named(fd.get(), name))
+                return TemporaryFile(std::move(name), std::move(fd));
+        }
+        return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
 
     TemporaryFile(TemporaryFile&& other) noexcept
-        : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
-          in_place_(std::exchange(other.in_place_, true)) {}
+        : path_(std::move(other.path_)), fd_(std::move(other.fd_)), in_place_(std::exchange(other.in_place_, true)) {}
     TemporaryFile& operator=(TemporaryFile&&) = delete;
     ~TemporaryFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        // Unlinked while still locked, so nobody else removes it first.
         if (!in_place_)
             ::unlink(path_.c_str());
     }
 
-    std::expected<void, std::error_code> write(std::string_view contents, mode_t mode) {
-        if (::fchmod(fd_, mode) != 0)
+    Expected<void, std::error_code> write(std::string_view contents, mode_t mode) {
+        if (::fchmod(fd_.get(), mode) != 0)
             return std::unexpected(last_error());
-        if (auto written = write_all(fd_, contents); !written)
+        if (auto written = write_all(fd_.get(), contents); !written)
             return written;
-        if (::fsync(fd_) != 0)
-            return std::unexpected(last_error());
-        int const fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0)
+        if (::fsync(fd_.get()) != 0)
             return std::unexpected(last_error());
         return {};
     }
 
-    std::expected<void, std::error_code> rename_over(std::filesystem::path const& target) {
+    Expected<void, std::error_code> rename_over(std::filesystem::path const& target) {
         if (::rename(path_.c_str(), target.c_str()) != 0)
             return std::unexpected(last_error());
         in_place_ = true;
@@ -91,67 +180,94 @@ public:
     }
 
 private:
-    TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TemporaryFile(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
     std::string path_;
-    int fd_;
+    UniqueFd fd_;
     bool in_place_ = false;
 };
 
 // Makes a rename durable. Some file systems cannot flush a directory; the new
 // contents are in place all the same, so a failure here is not reported.
 void flush_directory(std::filesystem::path const& directory) {
-    int const fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    UniqueFd const fd(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
+        ::fsync(fd.get());
+}
+
+Expected<std::string, std::error_code> read_regular_file(int fd) {
+    std::string contents;
+    char buffer[65536];
+    // One byte beyond the limit tells a file that is too large.
+    while (contents.size() <= whole_file_size_limit) {
+        std::size_t const wanted = std::min(sizeof buffer, whole_file_size_limit + 1 - contents.size());
+        ssize_t const count = ::read(fd, buffer, wanted);
+        if (count == 0)
+            return contents;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(last_error());
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+    return std::unexpected(FileRefusal::too_large);
 }
 
 } // namespace
 
-std::expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path) {
-    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(last_error());
-    std::string contents;
-    char buffer[65536];
-    for (;;) {
-        ssize_t const count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            std::error_code const error = last_error();
-            ::close(fd);
-            return std::unexpected(error);
-        }
-        contents.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return contents;
+std::error_category const& file_refusal_category() {
+    static FileRefusalCategory const category;
+    return category;
 }
 
-std::expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
-                                                  mode_t mode) {
+std::error_code make_error_code(FileRefusal refusal) {
+    return {static_cast<int>(refusal), file_refusal_category()};
+}
+
+Expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    UniqueFd const fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
+        return std::unexpected(last_error());
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        return std::unexpected(last_error());
+    if (S_ISDIR(status.st_mode))
+        return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(FileRefusal::not_a_regular_file);
+    if (static_cast<std::uintmax_t>(status.st_size) > whole_file_size_limit)
+        return std::unexpected(FileRefusal::too_large);
+    int const flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return std::unexpected(last_error());
+    return read_regular_file(fd.get());
+}
+
+Expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
+                                             mode_t mode) {
     if (path.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
         if (error)
             return std::unexpected(error);
     }
-    std::expected<std::filesystem::path, std::error_code> const target = without_symbolic_links(path);
-    if (!target)
-        return std::unexpected(target.error());
-    std::expected<TemporaryFile, std::error_code> temporary = TemporaryFile::create_beside(*target);
-    if (!temporary)
-        return std::unexpected(temporary.error());
-    if (auto written = temporary->write(contents, mode); !written)
-        return written;
-    if (auto renamed = temporary->rename_over(*target); !renamed)
-        return renamed;
-    flush_directory(target->parent_path());
+    std::filesystem::path const target = MIRTEL_TRY(without_symbolic_links(path));
+    remove_leftover_temporaries(target);
+    TemporaryFile temporary = MIRTEL_TRY(TemporaryFile::create_beside(target));
+    MIRTEL_TRY(temporary.write(contents, mode));
+    MIRTEL_TRY(temporary.rename_over(target));
+    flush_directory(target.parent_path());
+    return {};
+}
+
+Expected<void, std::error_code> remove_file(std::filesystem::path const& path) {
+    std::filesystem::path const target = MIRTEL_TRY(without_symbolic_links(path));
+    remove_leftover_temporaries(target);
+    // unlink() refuses a directory (EISDIR), so a link into one removes nothing.
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        return std::unexpected(last_error());
     return {};
 }
 

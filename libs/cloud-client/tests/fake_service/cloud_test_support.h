@@ -88,19 +88,58 @@ inline std::string closed_port_url() {
     return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
-// True when a listener could bind `port` on 127.0.0.1 now, as the sign-in's
-// own listener binds it.
+// A socket address on the loopback of `family` (AF_INET: 127.0.0.1, AF_INET6:
+// ::1).
+struct LoopbackAddress {
+    LoopbackAddress(int family, std::uint16_t port) {
+        if (family == AF_INET6) {
+            auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
+            ipv6.sin6_family = AF_INET6;
+            ipv6.sin6_port = htons(port);
+            ipv6.sin6_addr = in6addr_loopback;
+            length = sizeof ipv6;
+        } else {
+            auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
+            ipv4.sin_family = AF_INET;
+            ipv4.sin_port = htons(port);
+            ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof ipv4;
+        }
+    }
+    sockaddr const* get() const { return reinterpret_cast<sockaddr const*>(&storage); }
+
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+// True when a socket can be bound to ::1 on this machine.
+inline bool has_ipv6_loopback() {
+    int const probe = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    LoopbackAddress const address(AF_INET6, 0);
+    bool const bound = probe >= 0 && bind(probe, address.get(), address.length) == 0;
+    if (probe >= 0)
+        close(probe);
+    return bound;
+}
+
+// True when a listener could bind `port` on 127.0.0.1 now, and on ::1 where
+// the machine has it, as the sign-in's own listener binds it.
 inline bool port_is_free(std::uint16_t port) {
-    int const probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int const reuse = 1;
-    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool const free = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(probe);
-    return free;
+    for (int const family : {AF_INET, AF_INET6}) {
+        if (family == AF_INET6 && !has_ipv6_loopback())
+            continue;
+        int const probe = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int const on = 1;
+        setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (family == AF_INET6)
+            setsockopt(probe, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        LoopbackAddress const address(family, port);
+        bool const free = bind(probe, address.get(), address.length) == 0;
+        close(probe);
+        if (!free)
+            return false;
+    }
+    return true;
 }
 
 // The sign-in ports lie in the range the system draws client ports from, so
