@@ -4,8 +4,11 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
+
+#include <pthread.h>
 
 namespace mirtel::x11 {
 
@@ -65,6 +68,12 @@ support::Result<DisplayConnection> open_display() {
 }
 
 void survive_connection_loss(::Display* display, bool& lost) {
+    // A write to a server that went away raises SIGPIPE on the writing
+    // thread, which would end the process before Xlib sees the error.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     XSetIOErrorExitHandler(
         display, [](::Display*, void* flag) { *static_cast<bool*>(flag) = true; }, &lost);
 }

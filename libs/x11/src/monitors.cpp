@@ -10,14 +10,10 @@ namespace mirtel::x11 {
 
 namespace {
 
-bool has_monitor_list(::Display* display) {
+bool has_randr(::Display* display) {
     int event_base = 0;
     int error_base = 0;
-    int major = 0;
-    int minor = 0;
-    if (!XRRQueryExtension(display, &event_base, &error_base) || !XRRQueryVersion(display, &major, &minor))
-        return false;
-    return major > 1 || (major == 1 && minor >= 5);
+    return XRRQueryExtension(display, &event_base, &error_base) != False;
 }
 
 Monitor whole_screen(::Display* display) {
@@ -32,15 +28,21 @@ struct MonitorsFree {
 
 } // namespace
 
+// Called for every capture: no version query of its own (a round trip each
+// time); a server older than XRandR 1.5 refuses the request instead.
 support::Result<std::vector<Monitor>> monitors(::Display* display) {
-    if (!has_monitor_list(display))
+    if (!has_randr(display))
         return std::vector<Monitor>{whole_screen(display)};
     ErrorTrap trap(display);
     int count = 0;
     std::unique_ptr<XRRMonitorInfo, MonitorsFree> const listed(
         XRRGetMonitors(display, DefaultRootWindow(display), True, &count));
-    if (std::optional<ProtocolError> const error = trap.sync())
+    // The request has a reply, so an error has arrived with it already.
+    if (std::optional<ProtocolError> const error = trap.first_error()) {
+        if (error->error_code == BadRequest)
+            return std::vector<Monitor>{whole_screen(display)};
         return std::unexpected("XRandR lists no monitors: " + describe(display, *error));
+    }
     std::vector<Monitor> found;
     for (int i = 0; listed && i < count; ++i) {
         XRRMonitorInfo const& info = listed.get()[i];

@@ -1,7 +1,8 @@
-// A full-screen capture (the monitor lookup, the shared-memory read, the
-// conversion to RGBA and the hand-over from the worker thread) beside the
-// bare XShmGetImage of the same area: the capture should stay within 1.5
-// times the bare read.
+// A full-screen capture (the monitor lookup, the banded shared-memory read
+// with its conversion to RGBA, and the hand-over from the worker thread)
+// beside the bare XShmGetImage of the same area: the capture should stay
+// within 1.5 times the bare read. Both depend on the machine's load: compare
+// them within one run.
 
 #include "mirtel/x11_screen_capturer/x11_screen_capturer.h"
 
@@ -76,7 +77,10 @@ void bare_shm_get_image(benchmark::State& state) {
     XCloseDisplay(display);
 }
 
-BENCHMARK(x11_capture)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(bare_shm_get_image)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each capture right beside its bare read, so that both see the same load.
+BENCHMARK(x11_capture)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bare_shm_get_image)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(x11_capture)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bare_shm_get_image)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -5,10 +5,6 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace mirtel::x11_screen_capturer {
 
 namespace {
@@ -75,29 +71,9 @@ std::uint32_t common_pixel_as_rgba(std::uint8_t const* from) {
     return 0xff000000u | ((pixel >> 16) & 0xffu) | (pixel & 0xff00u) | ((pixel & 0xffu) << 16);
 }
 
+// Whole-word indices and unaliased rows let the compiler vectorise this.
 void convert_common_row(std::uint8_t const* __restrict from, std::uint8_t* __restrict to, std::size_t width) {
-    std::size_t x = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time, stored past the cache: a screenshot is far
-    // larger than the cache, and a plain store would first read every line
-    // of the destination in. Streaming stores need 16-byte alignment.
-    for (; x < width && reinterpret_cast<std::uintptr_t>(to + 4 * x) % 16 != 0; ++x) {
-        std::uint32_t const converted = common_pixel_as_rgba(from + 4 * x);
-        std::memcpy(to + 4 * x, &converted, 4);
-    }
-    __m128i const alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
-    __m128i const green = _mm_set1_epi32(0xff00);
-    __m128i const low_byte = _mm_set1_epi32(0xff);
-    for (; x + 4 <= width; x += 4) {
-        __m128i const pixels = _mm_loadu_si128(reinterpret_cast<__m128i const*>(from + 4 * x));
-        __m128i const red = _mm_and_si128(_mm_srli_epi32(pixels, 16), low_byte);
-        __m128i const blue = _mm_slli_epi32(_mm_and_si128(pixels, low_byte), 16);
-        __m128i const converted =
-            _mm_or_si128(_mm_or_si128(alpha, _mm_and_si128(pixels, green)), _mm_or_si128(red, blue));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 4 * x), converted);
-    }
-#endif
-    for (; x < width; ++x) {
+    for (std::size_t x = 0; x < width; ++x) {
         std::uint32_t const converted = common_pixel_as_rgba(from + 4 * x);
         std::memcpy(to + 4 * x, &converted, 4);
     }
@@ -107,11 +83,6 @@ void convert_common(std::uint8_t const* source, PixelLayout const& layout, std::
                     std::uint8_t* rgba) {
     for (std::size_t y = 0; y < height; ++y)
         convert_common_row(source + y * layout.bytes_per_line, rgba + y * width * 4, width);
-#if defined(__SSE2__)
-    // Streaming stores are not ordered with later ones: make them visible
-    // before whoever hands the pixels on to another thread does so.
-    _mm_sfence();
-#endif
 }
 
 } // namespace

@@ -105,7 +105,8 @@ support::Result<session::Screenshot> read_without_shared_memory(::Display* displ
 
 // An image whose pixels lie in a segment shared with the X server, read in
 // horizontal bands (each band an image of its own over its rows of the
-// segment) so that converting a band overlaps reading the next.
+// segment) so that converting a band overlaps reading the next. Lives on the
+// capture worker thread; only the conversion runs on a helper too.
 class SharedImage {
 public:
     static std::unique_ptr<SharedImage> attach(::Display* display, unsigned int width, unsigned int height) {

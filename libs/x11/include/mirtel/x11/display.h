@@ -35,7 +35,8 @@ support::Result<DisplayConnection> open_display();
 // from then on: for connections whose loss the program outlives (the screen
 // capturer's, the pointer observer's), whose owner looks at `lost` after its
 // requests and closes the connection. `lost` must outlive the connection; it
-// is set on the thread that uses the connection.
+// is set on the thread that uses the connection. Call it on that thread: it
+// also blocks SIGPIPE there, which a write to a vanished server would raise.
 void survive_connection_loss(XDisplay* display, bool& lost);
 
 // A protocol error as Xlib reports it.
