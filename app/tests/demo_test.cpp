@@ -173,9 +173,10 @@ protected:
         }
     }
 
-    bool said(std::string const& line) {
-        return eventually([&] { return file_text(log_).find("[voce] " + line + "\n") != std::string::npos; });
+    bool said_within(std::string const& line, std::chrono::seconds limit) {
+        return eventually([&] { return file_text(log_).find("[voce] " + line + "\n") != std::string::npos; }, limit);
     }
+    bool said(std::string const& line) { return said_within(line, 20s); }
 
     void click(int x, int y) {
         server_->run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
@@ -204,24 +205,27 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     server_->run("xdotool keydown F12 sleep 1 keyup F12");
 
     ASSERT_TRUE(said("Fai doppio clic qui. Si apre il programma dello scanner.")) << file_text(log_);
-    std::this_thread::sleep_for(1500ms); // the helper fades in and moves to the target
-    std::array<int, 3> const target = screen_colour(134, 389);
-    std::array<int, 3> const elsewhere = screen_colour(1000, 900);
-    EXPECT_EQ(target, (std::array<int, 3>{128, 128, 128})) << "the target stays clear";
-    EXPECT_LT(elsewhere[0], 100) << "the rest of the screen is dimmed";
+    // Once the helper has faded in beside the target, the target stays clear and the rest is dimmed.
+    std::array<int, 3> target;
+    std::array<int, 3> elsewhere;
+    EXPECT_TRUE(eventually([&] {
+        target = screen_colour(134, 389);
+        elsewhere = screen_colour(1000, 900);
+        return target == std::array<int, 3>{128, 128, 128} && elsewhere[0] < 100;
+    })) << "target "
+        << target[0] << "," << target[1] << "," << target[2] << "; elsewhere " << elsewhere[0];
     server_->run("import -window root " + std::string(testing::TempDir()) + "demo-click-step.png");
     click(134, 389);
 
     ASSERT_TRUE(said("Metti il foglio nello scanner, a faccia in giù. Quando hai fatto, premi Avanti."))
         << file_text(log_);
-    std::optional<Geometry> panel;
-    ASSERT_TRUE(eventually([&] { return (panel = window_geometry("^Mirtel$")).has_value(); }));
-    std::this_thread::sleep_for(1500ms);
-    panel = window_geometry("^Mirtel$");
-    ASSERT_TRUE(panel);
-    // The Next button spans the panel just above the row of pills.
-    click(panel->x + panel->width / 2, panel->y + panel->height - 116);
-
+    // The Next button spans the panel just above the row of pills; the panel may still be moving into
+    // place, so the user presses again until the next step comes.
+    EXPECT_TRUE(eventually([&] {
+        if (std::optional<Geometry> const panel = window_geometry("^Mirtel$"))
+            click(panel->x + panel->width / 2, panel->y + panel->height - 116);
+        return said_within("Clicca su «Scansiona». Lo scanner inizia a lavorare.", 2s);
+    }));
     ASSERT_TRUE(said("Clicca su «Scansiona». Lo scanner inizia a lavorare.")) << file_text(log_);
     click(1185, 472);
     ASSERT_TRUE(said("Fatto! La scansione è pronta.")) << file_text(log_);

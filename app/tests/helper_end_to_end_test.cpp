@@ -199,7 +199,12 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
 
     // The user holds F12 and speaks.
     (*x_server)->run("xdotool keydown F12");
-    std::this_thread::sleep_for(800ms);
+    // The panel shows once the helper listens, which is once the microphone records.
+    ASSERT_TRUE(eventually([&] {
+        return std::system(("DISPLAY=" + (*x_server)->display_name() +
+                            " xdotool search --onlyvisible --name '^Mirtel$' >/dev/null 2>&1")
+                               .c_str()) == 0;
+    })) << file_text(log);
     std::thread speaker([&] {
         int const pipe = open((*sound)->microphone_pipe().c_str(), O_WRONLY);
         std::string const silence(microphone_rate, '\0');
@@ -214,6 +219,8 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
             close(pipe);
     });
     speaker.join();
+    // What is still in the pipe (up to its 64 KiB, about 1.5 s) plays before the user lets go.
+    std::this_thread::sleep_for(1600ms);
     (*x_server)->run("xdotool keyup F12");
 
     auto const requests_to = [&](std::string_view path) {
@@ -226,8 +233,11 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
     ASSERT_TRUE(eventually([&] { return requests_to("/v1/guidance").size() == 1; })) << file_text(log);
     std::this_thread::sleep_for(2s); // the step appears beside the window
     (*x_server)->run("import -window root " + std::string(testing::TempDir()) + "helper-click-step.png");
-    (*x_server)->run("xdotool mousemove 850 500 mousedown 1 sleep 0.1 mouseup 1");
-    ASSERT_TRUE(eventually([&] { return requests_to("/v1/guidance").size() == 2; })) << file_text(log);
+    // The user clicks the window (again, should the step not have been shown yet).
+    ASSERT_TRUE(eventually([&] {
+        (*x_server)->run("xdotool mousemove 850 500 mousedown 1 sleep 0.1 mouseup 1");
+        return eventually([&] { return requests_to("/v1/guidance").size() == 2; }, 5s);
+    })) << file_text(log);
     std::this_thread::sleep_for(500ms);
     std::vector<fake::RecordedRequest> const requests = service.requests();
     end_all();
