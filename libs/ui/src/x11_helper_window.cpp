@@ -262,6 +262,9 @@ RedrawDelay HelperWindow::paint(Gpu&, double frame_time, PaintCallback const& ca
     bool const events_left = apply_gui_events(window.events, io);
 
     ImGui_ImplOpenGL3_NewFrame();
+    // The first frame has uploaded the font atlas to its texture; its pixels
+    // (tens of megabytes per window) are not needed again.
+    io.Fonts->ClearTexData();
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(io.DisplaySize);
@@ -338,13 +341,15 @@ void* HelperWindow::create_texture(std::span<std::uint8_t const> rgba, int width
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Mipmaps: the mascot is drawn at a fraction of its pixels.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
     impl_->textures.push_back(texture);
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(texture));
 }
