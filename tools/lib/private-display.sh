@@ -12,7 +12,8 @@ trap end_private_display EXIT
 
 start_private_display() { # width height
     # Xvfb picks a free display number itself and writes it to its output.
-    exec 3< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 "$1x$2x24" 2>/dev/null)
+    exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 "$1x$2x24" 2>/dev/null)
+    display_pids+=($!)
     local number
     read -r -t 15 number <&3 || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$number"
