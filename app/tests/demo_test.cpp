@@ -57,6 +57,11 @@ pid_t spawn(std::vector<std::string> arguments, std::vector<std::string> const& 
     return pid;
 }
 
+// In a sanitizer build, the executable unloads Mesa's driver as it ends, so
+// LeakSanitizer could no longer tell the driver's once-per-process memory
+// from anything else; the libraries' own tests check for leaks.
+constexpr char const* leak_checks_off = "LSAN_OPTIONS=detect_leaks=0";
+
 // The environment of this process without HOME: the demonstration needs no
 // home, and the settings process it starts fails at once without one.
 std::vector<std::string> environment_without_home() {
@@ -64,6 +69,7 @@ std::vector<std::string> environment_without_home() {
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (!std::string_view(*entry).starts_with("HOME="))
             entries.emplace_back(*entry);
+    entries.push_back(leak_checks_off);
     return entries;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gl_driver.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -13,32 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include <dlfcn.h>
-#include <link.h>
-
 namespace mirtel::ui {
 namespace {
 
 using session::SpeechState;
 using x11::test_fixtures::PrivateXServer;
 namespace phase = session::phase;
-
-// Keeps Mesa's driver loaded until the process ends, so that LeakSanitizer
-// can still name it when it reports the memory the driver sets up once per
-// process (tests/mesa.lsan-suppressions).
-void keep_gl_driver_loaded() {
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* found) {
-            std::string_view const name = info->dlpi_name;
-            if (name.ends_with("_dri.so"))
-                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
-            return 0;
-        },
-        &drivers);
-    for (std::string const& driver : drivers)
-        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 // A premultiplied pixel as the window holds it.
 struct Pixel {
@@ -96,7 +78,7 @@ protected:
         ASSERT_NE(reader_, nullptr);
     }
     void TearDown() override {
-        keep_gl_driver_loaded();
+        test_support::keep_gl_driver_loaded();
         runner_.reset();
         if (reader_ != nullptr)
             XCloseDisplay(reader_);

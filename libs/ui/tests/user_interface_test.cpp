@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gl_driver.h"
+#include "mirtel/ui/gpu.h"
 #include "mirtel/ui/tray_menu_view.h"
 #include "private_x_server.h"
 
@@ -135,6 +137,11 @@ TEST(UserInterface, TheTrayMenusQuitAndSettingsEndItAfterSendingCancel) {
     auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
     ASSERT_TRUE(server) << server.error();
     TrayProcess const tray;
+    {
+        auto const gpu = Gpu::create();
+        ASSERT_TRUE(gpu) << gpu.error();
+        test_support::keep_gl_driver_loaded();
+    }
 
     struct Case {
         int item;

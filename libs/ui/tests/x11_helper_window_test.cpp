@@ -4,6 +4,8 @@
 #include "private_x_server.h"
 
 #include <gtest/gtest.h>
+
+#include "gl_driver.h"
 #include <imgui.h>
 
 #include <X11/Xlib.h>
@@ -18,9 +20,6 @@
 #include <string_view>
 #include <thread>
 
-#include <dlfcn.h>
-#include <link.h>
-
 namespace mirtel::ui {
 namespace {
 
@@ -28,23 +27,6 @@ using x11::test_fixtures::PrivateXServer;
 using x11::test_fixtures::XServerOptions;
 
 constexpr auto wait_limit = std::chrono::seconds(10);
-
-// Keeps Mesa's driver loaded until the process ends. Otherwise closing the
-// display unloads it, and LeakSanitizer cannot name the driver behind the
-// memory it sets up once per process (tests/mesa.lsan-suppressions).
-void keep_gl_driver_loaded() {
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* found) {
-            std::string_view const name = info->dlpi_name;
-            if (name.ends_with("_dri.so"))
-                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
-            return 0;
-        },
-        &drivers);
-    for (std::string const& driver : drivers)
-        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 struct Argb {
     int a = 0;
@@ -75,7 +57,7 @@ protected:
         auto gpu = Gpu::create();
         ASSERT_TRUE(gpu) << gpu.error();
         gpu_ = std::move(*gpu);
-        keep_gl_driver_loaded();
+        test_support::keep_gl_driver_loaded();
         other_ = XOpenDisplay(server_->display_name().c_str());
         ASSERT_NE(other_, nullptr);
     }
