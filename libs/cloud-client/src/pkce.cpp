@@ -30,10 +30,8 @@ support::Result<std::string> random_text(std::size_t byte_count) {
 }
 
 support::Result<Pkce> Pkce::make() {
-    support::Result<std::string> verifier = random_text(32);
-    if (!verifier)
-        return std::unexpected(std::move(verifier.error()));
-    return Pkce{std::move(*verifier)};
+    std::string verifier = MIRTEL_TRY(random_text(32));
+    return Pkce{std::move(verifier)};
 }
 
 std::string Pkce::code_challenge() const {

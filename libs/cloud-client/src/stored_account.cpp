@@ -28,20 +28,16 @@ std::unexpected<CloudError> file_error(std::filesystem::path const& path, std::s
 support::Result<StoredAccount> read_account(std::string_view text) {
     using cloud_protocol::ObjectReader;
     return cloud_protocol::read_object_text(text, [](ObjectReader const& object) -> support::Result<StoredAccount> {
-        auto email = object.required_text("email");
-        if (!email)
-            return std::unexpected(email.error());
-        auto refresh_token = object.required_text("refresh_token");
-        if (!refresh_token)
-            return std::unexpected(refresh_token.error());
-        return StoredAccount{std::move(*email), std::move(*refresh_token)};
+        auto email = MIRTEL_TRY(object.required_text("email"));
+        auto refresh_token = MIRTEL_TRY(object.required_text("refresh_token"));
+        return StoredAccount{std::move(email), std::move(refresh_token)};
     });
 }
 
 } // namespace
 
 CloudResult<std::optional<StoredAccount>> StoredAccount::load(std::filesystem::path const& path) {
-    std::expected<std::string, std::error_code> const contents = support::read_whole_file(path);
+    support::Expected<std::string, std::error_code> const contents = support::read_whole_file(path);
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return std::nullopt;

@@ -22,23 +22,17 @@ std::string write_record(SpeechRequest const& request) {
 template <>
 support::Result<Transcription> read_record<Transcription>(std::string_view json_text) {
     return read_object_text(json_text, [](ObjectReader const& object) -> support::Result<Transcription> {
-        auto text = object.required_text("text");
-        if (!text)
-            return std::unexpected(text.error());
-        return Transcription{std::move(*text)};
+        auto text = MIRTEL_TRY(object.required_text("text"));
+        return Transcription{std::move(text)};
     });
 }
 
 template <>
 support::Result<Speech> read_record<Speech>(std::string_view json_text) {
     return read_object_text(json_text, [](ObjectReader const& object) -> support::Result<Speech> {
-        auto const sample_rate = object.required_u32("sample_rate");
-        if (!sample_rate)
-            return std::unexpected(sample_rate.error());
-        auto pcm16_base64 = object.required_text("pcm16_base64");
-        if (!pcm16_base64)
-            return std::unexpected(pcm16_base64.error());
-        return Speech{*sample_rate, std::move(*pcm16_base64)};
+        auto const sample_rate = MIRTEL_TRY(object.required_u32("sample_rate"));
+        auto pcm16_base64 = MIRTEL_TRY(object.required_text("pcm16_base64"));
+        return Speech{sample_rate, std::move(pcm16_base64)};
     });
 }
 

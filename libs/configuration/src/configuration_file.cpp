@@ -71,7 +71,7 @@ support::Result<std::string> ConfigurationFile::to_text() const {
 }
 
 support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path const& path) {
-    std::expected<std::string, std::error_code> const contents = support::read_whole_file(path);
+    support::Expected<std::string, std::error_code> const contents = support::read_whole_file(path);
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return ConfigurationFile{};
@@ -86,10 +86,8 @@ support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path
 }
 
 support::Result<void> ConfigurationFile::save(std::filesystem::path const& path) const {
-    support::Result<std::string> const text = to_text();
-    if (!text)
-        return std::unexpected(text.error());
-    if (auto replaced = support::replace_file(path, *text, configuration_file_mode); !replaced)
+    std::string const text = MIRTEL_TRY(to_text());
+    if (auto replaced = support::replace_file(path, text, configuration_file_mode); !replaced)
         return std::unexpected(path.string() + ": " + replaced.error().message());
     return {};
 }

@@ -131,8 +131,8 @@ std::string invalid_type(toml::node const& value, std::string_view wanted) {
 }
 
 template <class Enumeration, std::size_t count>
-std::expected<Enumeration, std::string> enumeration_of(toml::node const& value,
-                                                       std::array<EnumerationText<Enumeration>, count> const& texts) {
+support::Expected<Enumeration, std::string>
+enumeration_of(toml::node const& value, std::array<EnumerationText<Enumeration>, count> const& texts) {
     toml::value<std::string> const* const text = value.as_string();
     if (text == nullptr) {
         // The table form of an enumeration value is not taken.
@@ -149,31 +149,27 @@ std::expected<Enumeration, std::string> enumeration_of(toml::node const& value,
     return std::unexpected("unknown variant `" + text->get() + "`, expected " + expected_names(names));
 }
 
-std::expected<std::string, std::string> string_of(toml::node const& value) {
+support::Expected<std::string, std::string> string_of(toml::node const& value) {
     if (toml::value<std::string> const* const text = value.as_string())
         return text->get();
     return std::unexpected(invalid_type(value, "a string"));
 }
 
-std::expected<bool, std::string> boolean_of(toml::node const& value) {
+support::Expected<bool, std::string> boolean_of(toml::node const& value) {
     if (toml::value<bool> const* const flag = value.as_boolean())
         return flag->get();
     return std::unexpected(invalid_type(value, "a boolean"));
 }
 
-std::expected<Shortcut, std::string> shortcut_of(toml::node const& value) {
-    std::expected<std::string, std::string> const text = string_of(value);
-    if (!text)
-        return std::unexpected(text.error());
-    return Shortcut::parse(*text);
+support::Expected<Shortcut, std::string> shortcut_of(toml::node const& value) {
+    std::string const text = MIRTEL_TRY(string_of(value));
+    return Shortcut::parse(text);
 }
 
 // Sets the member from the value, or gives the reason it is refused.
 template <class T>
-std::expected<void, std::string> assign(std::optional<T>& member, std::expected<T, std::string> value) {
-    if (!value)
-        return std::unexpected(std::move(value.error()));
-    member = std::move(*value);
+support::Expected<void, std::string> assign(std::optional<T>& member, support::Expected<T, std::string> value) {
+    member = MIRTEL_TRY(std::move(value));
     return {};
 }
 
@@ -181,7 +177,8 @@ std::expected<void, std::string> assign(std::optional<T>& member, std::expected<
 constexpr std::array<std::string_view, 5> configuration_keys{"language", "computer_notes_path", "read_aloud",
                                                              "shortcut", "shortcut_mode"};
 
-std::expected<void, std::string> take_value(ConfigurationFile& file, std::string_view key, toml::node const& value) {
+support::Expected<void, std::string> take_value(ConfigurationFile& file, std::string_view key,
+                                                toml::node const& value) {
     if (key == "language")
         return assign(file.language, enumeration_of(value, language_preference_texts));
     if (key == "computer_notes_path")
@@ -193,7 +190,7 @@ std::expected<void, std::string> take_value(ConfigurationFile& file, std::string
     return assign(file.shortcut_mode, enumeration_of(value, shortcut_mode_texts));
 }
 
-std::expected<void, Refusal> take_entry(ConfigurationFile& file, toml::key const& key, toml::node const& value) {
+support::Expected<void, Refusal> take_entry(ConfigurationFile& file, toml::key const& key, toml::node const& value) {
     if (std::ranges::find(configuration_keys, key.str()) == configuration_keys.end())
         return std::unexpected(Refusal{key.source(), "unknown field `" + std::string(key.str()) + "`, expected " +
                                                          expected_names(configuration_keys)});

@@ -18,7 +18,7 @@ std::error_code last_error() {
 
 // The path a chain of symbolic links ends at; the path itself when it is no
 // link (or does not exist yet).
-std::expected<std::filesystem::path, std::error_code> without_symbolic_links(std::filesystem::path path) {
+Expected<std::filesystem::path, std::error_code> without_symbolic_links(std::filesystem::path path) {
     constexpr int most_links_followed = 40; // the kernel's own limit
     for (int followed = 0; followed <= most_links_followed; ++followed) {
         std::error_code status_error;
@@ -33,7 +33,7 @@ std::expected<std::filesystem::path, std::error_code> without_symbolic_links(std
     return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
-std::expected<void, std::error_code> write_all(int fd, std::string_view contents) {
+Expected<void, std::error_code> write_all(int fd, std::string_view contents) {
     while (!contents.empty()) {
         ssize_t const written = ::write(fd, contents.data(), contents.size());
         if (written < 0) {
@@ -50,7 +50,7 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view contents
 // renamed into place.
 class TemporaryFile {
 public:
-    static std::expected<TemporaryFile, std::error_code> create_beside(std::filesystem::path const& target) {
+    static Expected<TemporaryFile, std::error_code> create_beside(std::filesystem::path const& target) {
         std::filesystem::path const directory = target.has_parent_path() ? target.parent_path() : ".";
         std::string name = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
         int const fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -70,11 +70,10 @@ public:
             ::unlink(path_.c_str());
     }
 
-    std::expected<void, std::error_code> write(std::string_view contents, mode_t mode) {
+    Expected<void, std::error_code> write(std::string_view contents, mode_t mode) {
         if (::fchmod(fd_, mode) != 0)
             return std::unexpected(last_error());
-        if (auto written = write_all(fd_, contents); !written)
-            return written;
+        MIRTEL_TRY(write_all(fd_, contents));
         if (::fsync(fd_) != 0)
             return std::unexpected(last_error());
         int const fd = std::exchange(fd_, -1);
@@ -83,7 +82,7 @@ public:
         return {};
     }
 
-    std::expected<void, std::error_code> rename_over(std::filesystem::path const& target) {
+    Expected<void, std::error_code> rename_over(std::filesystem::path const& target) {
         if (::rename(path_.c_str(), target.c_str()) != 0)
             return std::unexpected(last_error());
         in_place_ = true;
@@ -110,7 +109,7 @@ void flush_directory(std::filesystem::path const& directory) {
 
 } // namespace
 
-std::expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path) {
+Expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path) {
     int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(last_error());
@@ -133,25 +132,19 @@ std::expected<std::string, std::error_code> read_whole_file(std::filesystem::pat
     return contents;
 }
 
-std::expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
-                                                  mode_t mode) {
+Expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
+                                             mode_t mode) {
     if (path.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
         if (error)
             return std::unexpected(error);
     }
-    std::expected<std::filesystem::path, std::error_code> const target = without_symbolic_links(path);
-    if (!target)
-        return std::unexpected(target.error());
-    std::expected<TemporaryFile, std::error_code> temporary = TemporaryFile::create_beside(*target);
-    if (!temporary)
-        return std::unexpected(temporary.error());
-    if (auto written = temporary->write(contents, mode); !written)
-        return written;
-    if (auto renamed = temporary->rename_over(*target); !renamed)
-        return renamed;
-    flush_directory(target->parent_path());
+    std::filesystem::path const target = MIRTEL_TRY(without_symbolic_links(path));
+    TemporaryFile temporary = MIRTEL_TRY(TemporaryFile::create_beside(target));
+    MIRTEL_TRY(temporary.write(contents, mode));
+    MIRTEL_TRY(temporary.rename_over(target));
+    flush_directory(target.parent_path());
     return {};
 }
 

@@ -13,10 +13,8 @@ using Answered = session::RequirementResult<session::Guidance>;
 
 Answered ask_now(cloud_client::CloudClient& client, ConversationFields const& fields,
                  session::GuidanceQuery const& query) {
-    session::RequirementResult<cloud_protocol::GuidanceRequest> const request = guidance_request(fields, query);
-    if (!request)
-        return std::unexpected(request.error());
-    cloud_client::CloudResult<cloud_protocol::Guidance> answer = client.guidance(*request);
+    cloud_protocol::GuidanceRequest const request = MIRTEL_TRY(guidance_request(fields, query));
+    cloud_client::CloudResult<cloud_protocol::Guidance> answer = client.guidance(request);
     if (!answer)
         return std::unexpected(
             session::RequirementError{"the guidance model: " + cloud_client::display_text(answer.error())});

@@ -102,13 +102,9 @@ private:
 template <class ReadFields>
 auto read_object_text(std::string_view json_text, ReadFields read_fields)
     -> std::invoke_result_t<ReadFields, ObjectReader const&> {
-    auto const document = parse_json(json_text);
-    if (!document)
-        return std::unexpected(document.error());
-    auto const object = ObjectReader::of(*document);
-    if (!object)
-        return std::unexpected(object.error());
-    return read_fields(*object);
+    auto const document = MIRTEL_TRY(parse_json(json_text));
+    auto const object = MIRTEL_TRY(ObjectReader::of(document));
+    return read_fields(object);
 }
 
 // Reads the JSON text of an answer record: Guidance, Transcription, Speech,

@@ -2,8 +2,8 @@
 
 #include "mirtel/session/duration.h"
 #include "mirtel/support/channel.h"
+#include "mirtel/support/result.h"
 
-#include <expected>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,7 +17,7 @@ enum class PendingStatus {
 };
 
 template <class T>
-using PendingPoll = std::expected<T, PendingStatus>;
+using PendingPoll = support::Expected<T, PendingStatus>;
 
 // A value that a worker thread delivers later: the receiving end of a
 // one-shot channel whose sending end belongs to the worker. Polled without
