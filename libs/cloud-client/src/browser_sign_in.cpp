@@ -1,13 +1,13 @@
 #include "mirtel/cloud_client/browser_sign_in.h"
 
-#include "mirtel/cloud_client/callback_request.h"
-#include "mirtel/cloud_client/percent_encoding.h"
-#include "mirtel/cloud_client/pkce.h"
-#include "mirtel/cloud_client/sign_in_page.h"
 #include "mirtel/support/utf8.h"
 
 #include "browser_opener.h"
+#include "callback_request.h"
 #include "loopback_listener.h"
+#include "percent_encoding.h"
+#include "pkce.h"
+#include "sign_in_page.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,8 @@
 #include "mirtel/cloud_client/cloud_client.h"
 
-#include "mirtel/cloud_client/stored_account.h"
 #include "mirtel/cloud_protocol/error_response.h"
+
+#include "stored_account.h"
 
 #include <algorithm>
 

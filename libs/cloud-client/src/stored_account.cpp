@@ -1,4 +1,4 @@
-#include "mirtel/cloud_client/stored_account.h"
+#include "stored_account.h"
 
 #include "mirtel/cloud_protocol/json_reader.h"
 #include "mirtel/cloud_protocol/json_writer.h"
@@ -6,8 +6,6 @@
 #include "mirtel/support/utf8.h"
 
 #include "secret_safe.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <unistd.h>
@@ -64,9 +62,8 @@ CloudResult<void> StoredAccount::delete_file(std::filesystem::path const& path) 
 }
 
 std::string StoredAccount::to_text() const {
-    nlohmann::ordered_json json = {{"email", cloud_protocol::json_text(email)}};
-    json["refresh_token"] = cloud_protocol::json_text(refresh_token);
-    return cloud_protocol::pretty_json(json);
+    return cloud_protocol::pretty_json(cloud_protocol::json_object(
+        {{"email", cloud_protocol::json_text(email)}, {"refresh_token", cloud_protocol::json_text(refresh_token)}}));
 }
 
 } // namespace mirtel::cloud_client

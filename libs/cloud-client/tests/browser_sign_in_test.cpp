@@ -1,11 +1,11 @@
 #include "mirtel/cloud_client/browser_sign_in.h"
 
-#include "mirtel/cloud_client/percent_encoding.h"
-#include "mirtel/cloud_client/sign_in_page.h"
 #include "mirtel/support/text.h"
 
 #include "cloud_test_support.h"
 #include "fake_cloud_service.h"
+#include "percent_encoding.h"
+#include "sign_in_page.h"
 
 #include <gtest/gtest.h>
 

@@ -2,21 +2,17 @@
 
 #include "mirtel/cloud_protocol/json_writer.h"
 
-#include <nlohmann/json.hpp>
-
 namespace mirtel::cloud_protocol {
 
 std::string write_record(TranscriptionRequest const& request) {
-    nlohmann::ordered_json json = {{"language", language_text(request.language)}};
-    json["sample_rate"] = request.sample_rate;
-    json["pcm16_base64"] = json_text(request.pcm16_base64);
-    return pretty_json(json);
+    return pretty_json(json_object({{"language", json_text(language_text(request.language))},
+                                    {"sample_rate", json_number(request.sample_rate)},
+                                    {"pcm16_base64", json_text(request.pcm16_base64)}}));
 }
 
 std::string write_record(SpeechRequest const& request) {
-    nlohmann::ordered_json json = {{"language", language_text(request.language)}};
-    json["text"] = json_text(request.text);
-    return pretty_json(json);
+    return pretty_json(
+        json_object({{"language", json_text(language_text(request.language))}, {"text", json_text(request.text)}}));
 }
 
 template <>

@@ -1,10 +1,10 @@
 #include "mirtel/configuration/configuration_file.h"
 
 #include "enumeration_texts.h"
+#include "file_text.h"
 #include "mirtel/support/file_access.h"
 
 #include "mirtel/configuration/configuration_directory.h"
-#include "mirtel/configuration/file_text.h"
 #include "mirtel/support/utf8.h"
 
 namespace mirtel::configuration {

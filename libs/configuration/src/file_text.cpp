@@ -1,4 +1,4 @@
-#include "mirtel/configuration/file_text.h"
+#include "file_text.h"
 
 #include "mirtel/support/text.h"
 

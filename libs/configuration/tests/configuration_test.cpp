@@ -1,7 +1,7 @@
 #include "mirtel/configuration/configuration.h"
 #include "mirtel/configuration/configuration_directory.h"
-#include "mirtel/configuration/file_text.h"
 
+#include "file_text.h"
 #include "saved_environment.h"
 
 #include <gtest/gtest.h>

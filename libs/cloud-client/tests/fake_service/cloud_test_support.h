@@ -4,9 +4,10 @@
 // helpers, a clock the test moves, and the pieces of token answers.
 
 #include "mirtel/cloud_client/browser_sign_in.h"
-#include "mirtel/cloud_client/percent_encoding.h"
 #include "mirtel/configuration/configuration_directory.h"
 #include "mirtel/support/base64.h"
+
+#include "percent_encoding.h"
 
 #include <openssl/evp.h>
 

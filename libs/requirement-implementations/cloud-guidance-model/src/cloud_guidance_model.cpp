@@ -1,7 +1,9 @@
 #include "mirtel/cloud_guidance_model/cloud_guidance_model.h"
 
-#include "mirtel/cloud_guidance_model/conversation_id.h"
 #include "mirtel/cloud_protocol/language.h"
+
+#include "conversation_id.h"
+#include "guidance_mapping.h"
 
 #include <utility>
 

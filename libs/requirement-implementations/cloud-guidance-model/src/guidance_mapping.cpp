@@ -1,4 +1,4 @@
-#include "mirtel/cloud_guidance_model/guidance_mapping.h"
+#include "guidance_mapping.h"
 
 #include "mirtel/cloud_guidance_model/screenshot_jpeg.h"
 

@@ -2,7 +2,9 @@
 
 #include "mirtel/cloud_protocol/language.h"
 #include "mirtel/cloud_protocol/voice.h"
-#include "mirtel/cloud_speech_synthesizer/speech_playback.h"
+
+#include "speech_playback.h"
+#include "utterance.h"
 
 #include <string>
 #include <system_error>
@@ -27,10 +29,13 @@ support::Result<void> speak_now(cloud_client::CloudClient& client, audio::AudioS
 CloudSpeechSynthesizer::CloudSpeechSynthesizer(std::shared_ptr<cloud_client::CloudClient> client,
                                                configuration::Language language,
                                                std::shared_ptr<audio::AudioSystem> audio)
-    : client_(std::move(client)), language_(language), audio_(std::move(audio)) {}
+    : client_(std::move(client)), language_(language), audio_(std::move(audio)),
+      current_(std::make_unique<CurrentUtterance>()) {}
+
+CloudSpeechSynthesizer::~CloudSpeechSynthesizer() = default;
 
 void CloudSpeechSynthesizer::speak(std::string_view text) {
-    Utterance const utterance = current_.replace();
+    Utterance const utterance = current_->replace();
     cloud_protocol::SpeechRequest request{cloud_protocol::cloud_language(language_), std::string(text)};
     try {
         std::thread([client = client_, audio = audio_, request = std::move(request), utterance] {
@@ -42,11 +47,11 @@ void CloudSpeechSynthesizer::speak(std::string_view text) {
 }
 
 void CloudSpeechSynthesizer::stop() {
-    current_.stop();
+    current_->stop();
 }
 
 bool CloudSpeechSynthesizer::is_speaking() {
-    return current_.is_speaking();
+    return current_->is_speaking();
 }
 
 } // namespace mirtel::cloud_speech_synthesizer

@@ -1,6 +1,6 @@
-#include "mirtel/cloud_speech_synthesizer/pcm_player.h"
+#include "pcm_player.h"
 
-#include "mirtel/cloud_speech_synthesizer/output_sample.h"
+#include "output_sample.h"
 
 #include "mirtel/support/standard_error.h"
 

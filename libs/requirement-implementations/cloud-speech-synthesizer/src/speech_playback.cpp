@@ -1,7 +1,7 @@
-#include "mirtel/cloud_speech_synthesizer/speech_playback.h"
+#include "speech_playback.h"
 
-#include "mirtel/cloud_speech_synthesizer/pcm_player.h"
-#include "mirtel/cloud_speech_synthesizer/speech_samples.h"
+#include "pcm_player.h"
+#include "speech_samples.h"
 
 #include "mirtel/support/standard_error.h"
 
