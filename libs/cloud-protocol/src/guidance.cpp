@@ -1,13 +1,32 @@
 #include "mirtel/cloud_protocol/guidance.h"
 
-#include <array>
-
 namespace mirtel::cloud_protocol {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> guidance_kinds{"step", "indication", "wait", "done", "cannot_help"};
-constexpr std::array<std::string_view, 2> step_kinds{"click", "manual"};
+enum class GuidanceKind {
+    Step,
+    Indication,
+    Wait,
+    Done,
+    CannotHelp
+};
+constexpr support::EnumerationTexts<GuidanceKind, 5> guidance_kinds{{
+    {GuidanceKind::Step, "step"},
+    {GuidanceKind::Indication, "indication"},
+    {GuidanceKind::Wait, "wait"},
+    {GuidanceKind::Done, "done"},
+    {GuidanceKind::CannotHelp, "cannot_help"},
+}};
+
+enum class StepKind {
+    Click,
+    Manual
+};
+constexpr support::EnumerationTexts<StepKind, 2> step_kinds{{
+    {StepKind::Click, "click"},
+    {StepKind::Manual, "manual"},
+}};
 
 support::Result<PixelRect> read_pixel_rect(ObjectReader const& object) {
     auto const x = MIRTEL_TRY(object.required_number("x"));
@@ -43,7 +62,7 @@ support::Result<ManualStep> read_manual_step(ObjectReader const& object) {
 
 support::Result<Step> read_step(ObjectReader const& object) {
     auto const kind = MIRTEL_TRY(object.required_choice("kind", step_kinds));
-    if (kind == 0)
+    if (kind == StepKind::Click)
         return read_click_step(object);
     return read_manual_step(object);
 }
@@ -64,15 +83,16 @@ support::Result<guidance::Done> read_done(ObjectReader const& object) {
 support::Result<Guidance> read_guidance(ObjectReader const& object) {
     auto const kind = MIRTEL_TRY(object.required_choice("kind", guidance_kinds));
     switch (kind) {
-    case 0: {
+    case GuidanceKind::Step: {
         auto const step = MIRTEL_TRY(object.required_object("step"));
         return read_step(step);
     }
-    case 1: return read_indication(object);
-    case 2: return guidance::Wait{};
-    case 3: return read_done(object);
-    default: return guidance::CannotHelp{};
+    case GuidanceKind::Indication: return read_indication(object);
+    case GuidanceKind::Wait: return guidance::Wait{};
+    case GuidanceKind::Done: return read_done(object);
+    case GuidanceKind::CannotHelp: break;
     }
+    return guidance::CannotHelp{};
 }
 
 } // namespace

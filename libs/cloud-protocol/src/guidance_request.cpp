@@ -1,15 +1,19 @@
 #include "mirtel/cloud_protocol/guidance_request.h"
 
 #include "mirtel/cloud_protocol/json_writer.h"
+#include "mirtel/support/enumeration_text.h"
 
 namespace mirtel::cloud_protocol {
 
 namespace {
 
 std::string_view step_outcome_text(StepOutcome outcome) {
-    static constexpr std::array<std::string_view, 3> texts{"clicked_inside_target", "clicked_outside_target",
-                                                           "pressed_next"};
-    return texts[static_cast<std::size_t>(outcome)];
+    static constexpr support::EnumerationTexts<StepOutcome, 3> texts{{
+        {StepOutcome::ClickedInsideTarget, "clicked_inside_target"},
+        {StepOutcome::ClickedOutsideTarget, "clicked_outside_target"},
+        {StepOutcome::PressedNext, "pressed_next"},
+    }};
+    return support::text_of(texts, outcome);
 }
 
 JsonValue json_of(QueryReason const& reason) {
@@ -52,7 +56,7 @@ std::string uuid_text(Uuid const& uuid) {
 std::string write_record(GuidanceRequest const& request) {
     return pretty_json(json_object({
         {"conversation_id", json_text(uuid_text(request.conversation_id))},
-        {"language", json_text(language_text(request.language))},
+        {"language", json_text(language_code(request.language))},
         {"platform", json_text(platform_text(request.platform))},
         {"query",
          json_object({{"reason", json_of(request.query.reason)}, {"screenshot", json_of(request.query.screenshot)}})},

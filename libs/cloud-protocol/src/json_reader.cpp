@@ -223,18 +223,6 @@ std::string invalid_type(JsonValue const& found, std::string_view expected) {
 }
 
 // "`a`", "`a` or `b`", or "one of `a`, `b`, `c`".
-std::string expected_choices(std::span<std::string_view const> texts) {
-    auto quoted_text = [](std::string_view text) { return "`" + std::string(text) + "`"; };
-    if (texts.size() == 1)
-        return quoted_text(texts[0]);
-    if (texts.size() == 2)
-        return quoted_text(texts[0]) + " or " + quoted_text(texts[1]);
-    std::string list = "one of ";
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        list += (i == 0 ? "" : ", ") + quoted_text(texts[i]);
-    return list;
-}
-
 support::Result<std::uint64_t> unsigned_integer(JsonValue const& value, std::uint64_t max, std::string_view expected) {
     if (auto const* number = std::get_if<std::uint64_t>(&value.content)) {
         if (*number <= max)
@@ -339,7 +327,7 @@ support::Result<ObjectReader> ObjectReader::required_object(std::string_view key
     return of(*value);
 }
 
-support::Result<std::size_t> ObjectReader::required_choice(std::string_view key,
+support::Result<std::size_t> ObjectReader::required_one_of(std::string_view key,
                                                            std::span<std::string_view const> texts) const {
     auto const value = MIRTEL_TRY(required(key));
     auto const* text = std::get_if<std::string>(&value->content);
@@ -348,7 +336,7 @@ support::Result<std::size_t> ObjectReader::required_choice(std::string_view key,
     auto const found = std::find(texts.begin(), texts.end(), *text);
     if (found == texts.end()) {
         return std::unexpected(
-            message_at("unknown variant `" + *text + "`, expected " + expected_choices(texts), value->end));
+            message_at("unknown variant `" + *text + "`, expected " + support::expected_one_of(texts), value->end));
     }
     return static_cast<std::size_t>(found - texts.begin());
 }

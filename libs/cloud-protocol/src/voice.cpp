@@ -5,14 +5,14 @@
 namespace mirtel::cloud_protocol {
 
 std::string write_record(TranscriptionRequest const& request) {
-    return pretty_json(json_object({{"language", json_text(language_text(request.language))},
+    return pretty_json(json_object({{"language", json_text(language_code(request.language))},
                                     {"sample_rate", json_number(request.sample_rate)},
                                     {"pcm16_base64", json_text(request.pcm16_base64)}}));
 }
 
 std::string write_record(SpeechRequest const& request) {
     return pretty_json(
-        json_object({{"language", json_text(language_text(request.language))}, {"text", json_text(request.text)}}));
+        json_object({{"language", json_text(language_code(request.language))}, {"text", json_text(request.text)}}));
 }
 
 template <>

@@ -82,22 +82,6 @@ std::string reason_of(toml::parse_error const& error) {
     return std::string(error.description());
 }
 
-// "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
-template <class Names>
-std::string expected_names(Names const& names) {
-    std::vector<std::string> quoted;
-    for (std::string_view name : names)
-        quoted.push_back("`" + std::string(name) + "`");
-    if (quoted.size() == 1)
-        return quoted[0];
-    if (quoted.size() == 2)
-        return quoted[0] + " or " + quoted[1];
-    std::string text = "one of ";
-    for (std::size_t i = 0; i < quoted.size(); ++i)
-        text += (i == 0 ? "" : ", ") + quoted[i];
-    return text;
-}
-
 std::string floating_point_text(double value) {
     char buffer[64];
     auto const [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -131,8 +115,8 @@ std::string invalid_type(toml::node const& value, std::string_view wanted) {
 }
 
 template <class Enumeration, std::size_t count>
-support::Expected<Enumeration, std::string>
-enumeration_of(toml::node const& value, std::array<EnumerationText<Enumeration>, count> const& texts) {
+support::Expected<Enumeration, std::string> enumeration_of(toml::node const& value,
+                                                           support::EnumerationTexts<Enumeration, count> const& texts) {
     toml::value<std::string> const* const text = value.as_string();
     if (text == nullptr) {
         // The table form of an enumeration value is not taken.
@@ -140,13 +124,10 @@ enumeration_of(toml::node const& value, std::array<EnumerationText<Enumeration>,
             return std::unexpected(invalid_type(value, "a string"));
         return std::unexpected("wanted string or table");
     }
-    std::vector<std::string_view> names;
-    for (auto const& entry : texts) {
-        if (entry.text == text->get())
-            return entry.value;
-        names.push_back(entry.text);
-    }
-    return std::unexpected("unknown variant `" + text->get() + "`, expected " + expected_names(names));
+    if (std::optional<Enumeration> const found = support::value_of(texts, text->get()))
+        return *found;
+    return std::unexpected("unknown variant `" + text->get() + "`, expected " +
+                           support::expected_one_of(support::texts_of(texts)));
 }
 
 support::Expected<std::string, std::string> string_of(toml::node const& value) {
@@ -193,7 +174,7 @@ support::Expected<void, std::string> take_value(ConfigurationFile& file, std::st
 support::Expected<void, Refusal> take_entry(ConfigurationFile& file, toml::key const& key, toml::node const& value) {
     if (std::ranges::find(configuration_keys, key.str()) == configuration_keys.end())
         return std::unexpected(Refusal{key.source(), "unknown field `" + std::string(key.str()) + "`, expected " +
-                                                         expected_names(configuration_keys)});
+                                                         support::expected_one_of(configuration_keys)});
     if (auto taken = take_value(file, key.str(), value); !taken)
         return std::unexpected(Refusal{value.source(), std::move(taken.error())});
     return {};

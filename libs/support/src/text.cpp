@@ -93,4 +93,16 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
+std::string expected_one_of(std::span<std::string_view const> texts) {
+    auto backquoted = [](std::string_view text) { return "`" + std::string(text) + "`"; };
+    if (texts.size() == 1)
+        return backquoted(texts[0]);
+    if (texts.size() == 2)
+        return backquoted(texts[0]) + " or " + backquoted(texts[1]);
+    std::string list = "one of ";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        list += (i == 0 ? "" : ", ") + backquoted(texts[i]);
+    return list;
+}
+
 } // namespace mirtel::support

@@ -45,5 +45,14 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
         EXPECT_EQ(quoted(c.text), c.expected);
 }
 
+TEST(ExpectedOneOf, ListsTheTextsAsReadersWordThem) {
+    std::string_view const one[] = {"only"};
+    std::string_view const two[] = {"click", "manual"};
+    std::string_view const three[] = {"a", "b", "c"};
+    EXPECT_EQ(expected_one_of(one), "`only`");
+    EXPECT_EQ(expected_one_of(two), "`click` or `manual`");
+    EXPECT_EQ(expected_one_of(three), "one of `a`, `b`, `c`");
+}
+
 } // namespace
 } // namespace mirtel::support

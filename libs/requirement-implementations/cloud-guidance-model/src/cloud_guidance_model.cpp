@@ -1,7 +1,5 @@
 #include "mirtel/cloud_guidance_model/cloud_guidance_model.h"
 
-#include "mirtel/cloud_protocol/language.h"
-
 #include "conversation_id.h"
 #include "guidance_mapping.h"
 
@@ -44,7 +42,7 @@ CloudGuidanceModel::CloudGuidanceModel(std::shared_ptr<cloud_client::CloudClient
     : client_(std::move(client)), language_(language), platform_(platform) {}
 
 std::unique_ptr<session::GuidanceConversation> CloudGuidanceModel::start_conversation() {
-    ConversationFields const fields{random_conversation_id(), cloud_protocol::cloud_language(language_), platform_};
+    ConversationFields const fields{random_conversation_id(), language_, platform_};
     return std::make_unique<CloudGuidanceConversation>(fields, client_);
 }
 

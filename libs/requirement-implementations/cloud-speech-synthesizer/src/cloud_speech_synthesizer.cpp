@@ -1,6 +1,5 @@
 #include "mirtel/cloud_speech_synthesizer/cloud_speech_synthesizer.h"
 
-#include "mirtel/cloud_protocol/language.h"
 #include "mirtel/cloud_protocol/voice.h"
 
 #include "speech_playback.h"
@@ -36,7 +35,7 @@ CloudSpeechSynthesizer::~CloudSpeechSynthesizer() = default;
 
 void CloudSpeechSynthesizer::speak(std::string_view text) {
     Utterance const utterance = current_->replace();
-    cloud_protocol::SpeechRequest request{cloud_protocol::cloud_language(language_), std::string(text)};
+    cloud_protocol::SpeechRequest request{language_, std::string(text)};
     try {
         std::thread([client = client_, audio = audio_, request = std::move(request), utterance] {
             finish_utterance(utterance, speak_now(*client, *audio, request, utterance.cancelled));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,9 @@ std::string_view trim_white_space(std::string_view text);
 // backslash escapes for double quotes, backslashes and control characters
 // (\n, \r, \t, \0, others as \u{7f}); bytes that are not UTF-8 as \xff.
 std::string quoted(std::string_view text);
+
+// The texts a reader would have taken, as its messages list them after
+// "expected ": "`a`", "`a` or `b`", or "one of `a`, `b`, `c`".
+std::string expected_one_of(std::span<std::string_view const> texts);
 
 } // namespace mirtel::support
