@@ -1,6 +1,6 @@
 #include "loopback_listener.h"
 
-#include "os_error.h"
+#include "mirtel/support/os_error.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -179,7 +179,7 @@ CallbackListener::accept(std::chrono::milliseconds wait, std::chrono::millisecon
         return CallbackConnection(std::move(connection), connection_limit);
     if (is_passing_accept_error(errno))
         return std::nullopt;
-    return std::unexpected(os_error_text(errno));
+    return std::unexpected(support::os_error_text(errno));
 }
 
 } // namespace mirtel::cloud_client

@@ -1,6 +1,6 @@
 #include "browser_opener.h"
 
-#include "os_error.h"
+#include "mirtel/support/os_error.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -45,7 +45,7 @@ support::Result<BrowserOpener> BrowserOpener::start(std::vector<std::string> con
     pid_t pid = -1;
     int const error_number = posix_spawnp(&pid, arguments.front(), nullptr, nullptr, arguments.data(), environ);
     if (error_number != 0)
-        return std::unexpected(name + " cannot open the browser: " + os_error_text(error_number));
+        return std::unexpected(name + " cannot open the browser: " + support::os_error_text(error_number));
     return BrowserOpener(name, pid);
 }
 

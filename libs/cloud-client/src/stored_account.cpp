@@ -3,6 +3,7 @@
 #include "mirtel/cloud_protocol/json_reader.h"
 #include "mirtel/cloud_protocol/json_writer.h"
 #include "mirtel/support/file_access.h"
+#include "mirtel/support/os_error.h"
 #include "mirtel/support/utf8.h"
 
 #include "secret_safe.h"
@@ -39,7 +40,7 @@ CloudResult<std::optional<StoredAccount>> StoredAccount::load(std::filesystem::p
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return std::nullopt;
-        return file_error(path, contents.error().message());
+        return file_error(path, support::os_error_text(contents.error().value()));
     }
     if (!support::is_valid_utf8(*contents))
         return file_error(path, "Not valid UTF-8 text");
@@ -51,13 +52,13 @@ CloudResult<std::optional<StoredAccount>> StoredAccount::load(std::filesystem::p
 
 CloudResult<void> StoredAccount::save(std::filesystem::path const& path) const {
     if (auto replaced = support::replace_file(path, to_text(), account_file_mode); !replaced)
-        return file_error(path, replaced.error().message());
+        return file_error(path, support::os_error_text(replaced.error().value()));
     return {};
 }
 
 CloudResult<void> StoredAccount::delete_file(std::filesystem::path const& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return file_error(path, std::error_code(errno, std::generic_category()).message());
+        return file_error(path, support::os_error_text(errno));
     return {};
 }
 

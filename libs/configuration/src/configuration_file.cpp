@@ -3,6 +3,7 @@
 #include "enumeration_texts.h"
 #include "file_text.h"
 #include "mirtel/support/file_access.h"
+#include "mirtel/support/os_error.h"
 
 #include "mirtel/configuration/configuration_directory.h"
 #include "mirtel/support/utf8.h"
@@ -75,7 +76,7 @@ support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return ConfigurationFile{};
-        return std::unexpected(path.string() + ": " + contents.error().message());
+        return std::unexpected(path.string() + ": " + support::os_error_text(contents.error().value()));
     }
     if (!support::is_valid_utf8(*contents))
         return std::unexpected(path.string() + ": Not valid UTF-8 text");
@@ -88,7 +89,7 @@ support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path
 support::Result<void> ConfigurationFile::save(std::filesystem::path const& path) const {
     std::string const text = MIRTEL_TRY(to_text());
     if (auto replaced = support::replace_file(path, text, configuration_file_mode); !replaced)
-        return std::unexpected(path.string() + ": " + replaced.error().message());
+        return std::unexpected(path.string() + ": " + support::os_error_text(replaced.error().value()));
     return {};
 }
 

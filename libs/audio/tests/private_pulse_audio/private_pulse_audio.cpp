@@ -1,5 +1,7 @@
 #include "private_pulse_audio.h"
 
+#include "mirtel/support/os_error.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -90,7 +92,7 @@ support::Result<pid_t> spawn_daemon(std::string const& directory) {
         posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argument_pointers.data(), environment_pointers.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error_number != 0)
-        return std::unexpected(std::string("pulseaudio cannot be started: ") + std::strerror(error_number));
+        return std::unexpected(std::string("pulseaudio cannot be started: ") + support::os_error_text(error_number));
     return pid;
 }
 
@@ -127,7 +129,7 @@ void end_daemon(pid_t daemon) {
 support::Result<std::unique_ptr<PrivatePulseAudio>> PrivatePulseAudio::start() {
     std::string directory_template = (std::filesystem::temp_directory_path() / "mirtel-pulse-XXXXXX").string();
     if (mkdtemp(directory_template.data()) == nullptr)
-        return std::unexpected(std::string("no directory for pulseaudio: ") + std::strerror(errno));
+        return std::unexpected(std::string("no directory for pulseaudio: ") + support::os_error_text(errno));
     std::string const directory = directory_template;
     std::filesystem::create_directory(directory + "/home");
     std::filesystem::create_directory(directory + "/runtime");
