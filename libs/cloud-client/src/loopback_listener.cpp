@@ -88,20 +88,6 @@ std::optional<UniqueFd> listen_on(std::uint16_t port) {
 
 } // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0)
-        close(fd_);
-}
-
 CallbackConnection::CallbackConnection(UniqueFd socket, std::chrono::milliseconds time_limit)
     : socket_(std::move(socket)), deadline_(Clock::now() + time_limit) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mirtel/support/result.h"
+#include "mirtel/support/unique_fd.h"
 
 #include <chrono>
 #include <cstdint>
@@ -11,26 +12,7 @@
 
 namespace mirtel::cloud_client {
 
-// Owns a file descriptor and closes it.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(UniqueFd const&) = delete;
-    UniqueFd& operator=(UniqueFd const&) = delete;
-    ~UniqueFd();
-
-    int get() const { return fd_; }
-    int release() {
-        int const fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using support::UniqueFd;
 
 // One browser connection to the callback listener. Everything it does, reading
 // the request and writing the answer, ends by its deadline, however slowly the

@@ -1,5 +1,7 @@
 #include "mirtel/configuration/configuration_file.h"
 
+#include "temporary_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,12 +177,9 @@ TEST(ConfigurationFileText, EscapesEveryControlCharacterSoThatTheTextReadsBack) 
 class ConfigurationFileOnDisk : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mirtel-configuration-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
+        home_ = directory_.path();
         path_ = home_ / ".config" / "mirtel" / "config.toml";
     }
-    void TearDown() override { fs::remove_all(home_); }
 
     static void write(fs::path const& path, std::string_view contents) {
         fs::create_directories(path.parent_path());
@@ -206,6 +205,7 @@ protected:
         return names;
     }
 
+    support::test_fixtures::TemporaryDirectory directory_{"mirtel-configuration"};
     fs::path home_;
     fs::path path_;
     ConfigurationFile const typical_{

@@ -1,5 +1,7 @@
 #include "mirtel/support/file_access.h"
 
+#include "mirtel/support/unique_fd.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,24 +62,23 @@ public:
     }
 
     TemporaryFile(TemporaryFile&& other) noexcept
-        : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
-          in_place_(std::exchange(other.in_place_, true)) {}
+        : path_(std::move(other.path_)), fd_(std::move(other.fd_)), in_place_(std::exchange(other.in_place_, true)) {}
     TemporaryFile& operator=(TemporaryFile&&) = delete;
     ~TemporaryFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.reset();
         if (!in_place_)
             ::unlink(path_.c_str());
     }
 
     Expected<void, std::error_code> write(std::string_view contents, mode_t mode) {
-        if (::fchmod(fd_, mode) != 0)
+        if (::fchmod(fd_.get(), mode) != 0)
             return std::unexpected(last_error());
-        MIRTEL_TRY(write_all(fd_, contents));
-        if (::fsync(fd_) != 0)
+        MIRTEL_TRY(write_all(fd_.get(), contents));
+        if (::fsync(fd_.get()) != 0)
             return std::unexpected(last_error());
-        int const fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0)
+        // Closed here rather than by the owner, because a failed close can
+        // mean the contents never reached the disk.
+        if (::close(fd_.release()) != 0)
             return std::unexpected(last_error());
         return {};
     }
@@ -93,42 +94,37 @@ private:
     TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
 
     std::string path_;
-    int fd_;
+    UniqueFd fd_;
     bool in_place_ = false;
 };
 
 // Makes a rename durable. Some file systems cannot flush a directory; the new
 // contents are in place all the same, so a failure here is not reported.
 void flush_directory(std::filesystem::path const& directory) {
-    int const fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    UniqueFd const fd(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
+        ::fsync(fd.get());
 }
 
 } // namespace
 
 Expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path) {
-    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd const fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return std::unexpected(last_error());
     std::string contents;
     char buffer[65536];
     for (;;) {
-        ssize_t const count = ::read(fd, buffer, sizeof buffer);
+        ssize_t const count = ::read(fd.get(), buffer, sizeof buffer);
         if (count == 0)
             break;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            std::error_code const error = last_error();
-            ::close(fd);
-            return std::unexpected(error);
+            return std::unexpected(last_error());
         }
         contents.append(buffer, static_cast<std::size_t>(count));
     }
-    ::close(fd);
     return contents;
 }
 

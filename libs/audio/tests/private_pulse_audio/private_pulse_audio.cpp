@@ -127,43 +127,39 @@ void end_daemon(pid_t daemon) {
 } // namespace
 
 support::Result<std::unique_ptr<PrivatePulseAudio>> PrivatePulseAudio::start() {
-    std::string directory_template = (std::filesystem::temp_directory_path() / "mirtel-pulse-XXXXXX").string();
-    if (mkdtemp(directory_template.data()) == nullptr)
-        return std::unexpected(std::string("no directory for pulseaudio: ") + support::os_error_text(errno));
-    std::string const directory = directory_template;
+    support::Result<support::test_fixtures::TemporaryDirectory> made =
+        support::test_fixtures::TemporaryDirectory::make("mirtel-pulse");
+    if (!made)
+        return std::unexpected("no directory for pulseaudio: " + made.error());
+    std::string const directory = made->path().string();
     std::filesystem::create_directory(directory + "/home");
     std::filesystem::create_directory(directory + "/runtime");
     std::filesystem::permissions(directory + "/runtime", std::filesystem::perms::owner_all);
     std::ofstream(directory + "/home/.asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
 
     support::Result<pid_t> const daemon = spawn_daemon(directory);
-    if (!daemon) {
-        std::filesystem::remove_all(directory);
+    if (!daemon)
         return std::unexpected(daemon.error());
-    }
     bool daemon_ended = false;
     if (support::Result<void> ready = wait_for_socket(directory, *daemon, daemon_ended); !ready) {
         if (!daemon_ended)
             end_daemon(*daemon);
-        std::filesystem::remove_all(directory);
         return std::unexpected(ready.error());
     }
-    return std::unique_ptr<PrivatePulseAudio>(new PrivatePulseAudio(directory, *daemon));
+    return std::unique_ptr<PrivatePulseAudio>(new PrivatePulseAudio(std::move(*made), *daemon));
 }
 
-PrivatePulseAudio::PrivatePulseAudio(std::string directory, pid_t daemon)
+PrivatePulseAudio::PrivatePulseAudio(support::test_fixtures::TemporaryDirectory directory, pid_t daemon)
     : directory_(std::move(directory)), daemon_(daemon), previous_home_(environment_value("HOME")),
       previous_pulse_server_(environment_value("PULSE_SERVER")) {
-    setenv("HOME", (directory_ + "/home").c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + directory_ + "/native").c_str(), 1);
+    setenv("HOME", (directory_.path() / "home").c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + (directory_.path() / "native").string()).c_str(), 1);
 }
 
 PrivatePulseAudio::~PrivatePulseAudio() {
     restore_environment_value("HOME", previous_home_);
     restore_environment_value("PULSE_SERVER", previous_pulse_server_);
     end_daemon(daemon_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
 }
 
 } // namespace mirtel::audio::test_fixtures

@@ -2,6 +2,8 @@
 
 #include "mirtel/support/result.h"
 
+#include "temporary_directory.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,9 +31,9 @@ public:
     PrivatePulseAudio& operator=(PrivatePulseAudio const&) = delete;
 
 private:
-    PrivatePulseAudio(std::string directory, pid_t daemon);
+    PrivatePulseAudio(support::test_fixtures::TemporaryDirectory directory, pid_t daemon);
 
-    std::string directory_;
+    support::test_fixtures::TemporaryDirectory directory_;
     pid_t daemon_;
     std::optional<std::string> previous_home_;
     std::optional<std::string> previous_pulse_server_;

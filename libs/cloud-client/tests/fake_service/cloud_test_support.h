@@ -7,15 +7,13 @@
 #include "mirtel/configuration/configuration_directory.h"
 #include "mirtel/support/base64.h"
 
+#include "loopback.h"
 #include "percent_encoding.h"
+#include "temporary_directory.h"
 
 #include <openssl/evp.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,26 +32,13 @@ namespace mirtel::cloud_client::test_support {
 // A fresh directory standing in for the user's home; removed with all it holds.
 class TemporaryHome {
 public:
-    TemporaryHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirtel-home-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("the temporary home cannot be made");
-        path_ = pattern;
-    }
-    ~TemporaryHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryHome(TemporaryHome const&) = delete;
-    TemporaryHome& operator=(TemporaryHome const&) = delete;
-
-    std::filesystem::path const& path() const { return path_; }
+    std::filesystem::path const& path() const { return directory_.path(); }
     std::filesystem::path account_file() const {
-        return configuration::ConfigurationDirectory::of_home(path_).account_file();
+        return configuration::ConfigurationDirectory::of_home(path()).account_file();
     }
 
 private:
-    std::filesystem::path path_;
+    support::test_fixtures::TemporaryDirectory directory_{"mirtel-home"};
 };
 
 inline std::string contents_of(std::filesystem::path const& path) {
@@ -78,30 +63,15 @@ inline unsigned mode_of(std::filesystem::path const& path) {
 // An http URL on 127.0.0.1 at a port that was free a moment ago, where
 // nothing listens.
 inline std::string closed_port_url() {
-    int const probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::optional<support::UniqueFd> const probe = support::test_fixtures::bound_loopback_socket(0);
+    std::uint16_t const port = probe ? support::test_fixtures::bound_port(probe->get()) : 0;
+    return "http://127.0.0.1:" + std::to_string(port);
 }
 
 // True when a listener could bind `port` on 127.0.0.1 now, as the sign-in's
 // own listener binds it.
 inline bool port_is_free(std::uint16_t port) {
-    int const probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int const reuse = 1;
-    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool const free = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(probe);
-    return free;
+    return support::test_fixtures::bound_loopback_socket(port, {.reuse_address = true}).has_value();
 }
 
 // The sign-in ports lie in the range the system draws client ports from, so

@@ -1,5 +1,7 @@
 #include "fake_cloud_service.h"
 
+#include "loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -99,17 +101,12 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 }
 
 FakeCloudService::FakeCloudService() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = 0;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, SOMAXCONN) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    std::optional<support::UniqueFd> listener =
+        support::test_fixtures::bound_loopback_socket(0, {.backlog = SOMAXCONN});
+    if (!listener)
         throw std::runtime_error("the fake cloud service cannot listen on 127.0.0.1");
-    port_ = ntohs(address.sin_port);
+    listener_ = std::move(*listener);
+    port_ = support::test_fixtures::bound_port(listener_.get());
     accept_thread_ = std::thread([this] { accept_connections(); });
 }
 
@@ -123,7 +120,6 @@ FakeCloudService::~FakeCloudService() {
     // No new connection thread starts once the accepting thread has ended.
     for (std::thread& thread : connection_threads_)
         thread.join();
-    close(listener_);
 }
 
 std::string FakeCloudService::base_url() const {
@@ -149,10 +145,10 @@ void FakeCloudService::accept_connections() {
     while (true) {
         if (stopping())
             return;
-        pollfd ready{listener_, POLLIN, 0};
+        pollfd ready{listener_.get(), POLLIN, 0};
         if (poll(&ready, 1, poll_interval_ms) <= 0)
             continue;
-        int const connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        int const connection = accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
         std::lock_guard lock(mutex_);
