@@ -1,5 +1,6 @@
 #include "browser_opener.h"
 
+#include "mirtel/support/detached_thread.h"
 #include "mirtel/support/os_error.h"
 
 #include <spawn.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -58,9 +58,11 @@ BrowserOpener::~BrowserOpener() {
     pid_t const pid = pid_;
     if (waitpid(pid, nullptr, WNOHANG) != 0)
         return; // collected now, or not ours to collect
-    std::thread([pid] {
+    // Without a thread to collect it the ended browser stays a zombie until
+    // Mirtel ends; a destructor has nobody to tell.
+    (void)support::start_detached_thread([pid] {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-    }).detach();
+    });
 }
 
 std::optional<std::string> BrowserOpener::failure() {

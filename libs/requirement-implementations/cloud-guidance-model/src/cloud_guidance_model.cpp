@@ -28,13 +28,10 @@ CloudGuidanceConversation::CloudGuidanceConversation(ConversationFields fields,
     : fields_(fields), client_(std::move(client)) {}
 
 session::Pending<Answered> CloudGuidanceConversation::request_guidance(session::GuidanceQuery query) {
-    return session::Pending<Answered>::spawn([client = client_, fields = fields_, query = std::move(query)]() mutable {
-        // The query (with its screenshot) and the client are let go before
-        // the answer is delivered.
-        auto const owned_client = std::move(client);
-        auto const owned_query = std::move(query);
-        return ask_now(*owned_client, fields, owned_query);
-    });
+    // The query (with its screenshot) and the client are let go before the
+    // answer is delivered: Pending::spawn destroys the work first.
+    return session::Pending<Answered>::spawn(
+        [client = client_, fields = fields_, query = std::move(query)] { return ask_now(*client, fields, query); });
 }
 
 CloudGuidanceModel::CloudGuidanceModel(std::shared_ptr<cloud_client::CloudClient> client,

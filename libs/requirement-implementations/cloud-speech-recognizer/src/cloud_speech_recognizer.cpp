@@ -37,14 +37,12 @@ CloudSpeechRecognizer::CloudSpeechRecognizer(std::shared_ptr<cloud_client::Cloud
     : client_(std::move(client)), language_(language) {}
 
 session::Pending<Transcribed> CloudSpeechRecognizer::transcribe(session::RecordedAudio audio) {
-    return session::Pending<Transcribed>::spawn(
-        [client = client_, language = language_, audio = std::move(audio)]() mutable {
-            // The recording and the client are let go before the result is
-            // delivered, so a session that moved on holds nothing of them.
-            auto const owned_client = std::move(client);
-            auto const owned_audio = std::move(audio);
-            return transcribe_now(*owned_client, language, owned_audio);
-        });
+    // The recording and the client are let go before the result is delivered
+    // (Pending::spawn destroys the work first), so a session that moved on
+    // holds nothing of them.
+    return session::Pending<Transcribed>::spawn([client = client_, language = language_, audio = std::move(audio)] {
+        return transcribe_now(*client, language, audio);
+    });
 }
 
 } // namespace mirtel::cloud_speech_recognizer

@@ -1,13 +1,12 @@
 #include "mirtel/cloud_speech_synthesizer/cloud_speech_synthesizer.h"
 
 #include "mirtel/cloud_protocol/voice.h"
+#include "mirtel/support/detached_thread.h"
 
 #include "speech_playback.h"
 #include "utterance.h"
 
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace mirtel::cloud_speech_synthesizer {
@@ -36,13 +35,12 @@ CloudSpeechSynthesizer::~CloudSpeechSynthesizer() = default;
 void CloudSpeechSynthesizer::speak(std::string_view text) {
     Utterance const utterance = current_->replace();
     cloud_protocol::SpeechRequest request{language_, std::string(text)};
-    try {
-        std::thread([client = client_, audio = audio_, request = std::move(request), utterance] {
+    bool const started =
+        support::start_detached_thread([client = client_, audio = audio_, request = std::move(request), utterance] {
             finish_utterance(utterance, speak_now(*client, *audio, request, utterance.cancelled));
-        }).detach();
-    } catch (std::system_error const& error) {
-        finish_utterance(utterance, std::unexpected(std::string("no thread to speak on: ") + error.what()));
-    }
+        });
+    if (!started)
+        finish_utterance(utterance, std::unexpected(std::string("no thread to speak on")));
 }
 
 void CloudSpeechSynthesizer::stop() {
