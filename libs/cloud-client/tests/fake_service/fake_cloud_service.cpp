@@ -148,14 +148,12 @@ void FakeCloudService::accept_connections() {
         pollfd ready{listener_.get(), POLLIN, 0};
         if (poll(&ready, 1, poll_interval_ms) <= 0)
             continue;
-        int const connection = accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
+        support::UniqueFd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection)
             continue;
         std::lock_guard lock(mutex_);
-        connection_threads_.emplace_back([this, connection] {
-            serve(connection);
-            close(connection);
-        });
+        // The connection closes when its thread is done serving it.
+        connection_threads_.emplace_back([this, connection = std::move(connection)] { serve(connection.get()); });
     }
 }
 
