@@ -11,4 +11,9 @@ namespace mirtel::cloud_client {
 // they are left out.
 std::string without_quoted_input(std::string_view reader_message);
 
+// As without_quoted_input, and a value of the wrong type or range is named by
+// its kind alone ("invalid type: string, expected ..."): in a token answer any
+// value may be a token, whichever key it stands under.
+std::string without_quoted_values(std::string_view reader_message);
+
 } // namespace mirtel::cloud_client

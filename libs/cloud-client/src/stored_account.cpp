@@ -8,9 +8,6 @@
 
 #include "secret_safe.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace mirtel::cloud_client {
 
 namespace {
@@ -40,7 +37,7 @@ CloudResult<std::optional<StoredAccount>> StoredAccount::load(std::filesystem::p
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return std::nullopt;
-        return file_error(path, support::os_error_text(contents.error().value()));
+        return file_error(path, support::os_error_text(contents.error()));
     }
     if (!support::is_valid_utf8(*contents))
         return file_error(path, "Not valid UTF-8 text");
@@ -52,13 +49,13 @@ CloudResult<std::optional<StoredAccount>> StoredAccount::load(std::filesystem::p
 
 CloudResult<void> StoredAccount::save(std::filesystem::path const& path) const {
     if (auto replaced = support::replace_file(path, to_text(), account_file_mode); !replaced)
-        return file_error(path, support::os_error_text(replaced.error().value()));
+        return file_error(path, support::os_error_text(replaced.error()));
     return {};
 }
 
 CloudResult<void> StoredAccount::delete_file(std::filesystem::path const& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return file_error(path, support::os_error_text(errno));
+    if (auto removed = support::remove_file(path); !removed)
+        return file_error(path, support::os_error_text(removed.error()));
     return {};
 }
 

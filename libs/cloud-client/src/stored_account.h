@@ -24,7 +24,8 @@ struct StoredAccount {
     // with mode 0600, creating its directories; "{path}: {cause}" on failure.
     CloudResult<void> save(std::filesystem::path const& path) const;
 
-    // Removes the file; a missing file is success.
+    // Removes what save wrote: through a symbolic link, the file it points
+    // to. A missing file is success; "{path}: {cause}" on failure.
     static CloudResult<void> delete_file(std::filesystem::path const& path);
 
     // The file's text: both keys in this order, two-space indentation, no

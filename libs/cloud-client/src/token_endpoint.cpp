@@ -54,7 +54,7 @@ request_tokens(HttpClient const& http_client, std::string_view auth_base_url, st
     }
     support::Result<TokenAnswer> tokens = read_token_answer(answer->body);
     if (!tokens)
-        return std::unexpected(Failed{"the sign-in service's answer: " + without_quoted_input(tokens.error())});
+        return std::unexpected(Failed{"the sign-in service's answer: " + without_quoted_values(tokens.error())});
     return std::move(*tokens);
 }
 

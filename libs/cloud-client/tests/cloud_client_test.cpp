@@ -12,6 +12,8 @@
 #include <limits>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace mirtel::cloud_client {
 namespace {
 
@@ -387,6 +389,30 @@ TEST_F(CloudClientTest, SignOutForgetsTheTokenAndTheAccount) {
     EXPECT_EQ(client->signed_in_email().value(), std::optional<std::string>());
     EXPECT_EQ(failure_text(client->account()), "no account is signed in");
     EXPECT_EQ(service.requests().size(), 2u);
+}
+
+TEST_F(CloudClientTest, SignOutThroughASymbolicLinkRemovesTheTokenItPointsTo) {
+    fs::path const real = home.path() / "dotfiles" / "mirtel-account.json";
+    fs::create_directories(real.parent_path());
+    fs::create_directories(home.account_file().parent_path());
+    fs::create_symlink(real, home.account_file());
+    store_account("refresh-through-link");
+    ASSERT_NE(contents_of(real).find("refresh-through-link"), std::string::npos);
+
+    ASSERT_TRUE(client->sign_out());
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(real)));
+    EXPECT_EQ(client->signed_in_email().value(), std::optional<std::string>());
+}
+
+TEST_F(CloudClientTest, AFifoInPlaceOfTheAccountFileFailsTheCallInsteadOfWaiting) {
+    fs::create_directories(home.account_file().parent_path());
+    ASSERT_EQ(mkfifo(home.account_file().c_str(), 0600), 0);
+
+    std::string const refused = home.account_file().string() + ": Not a regular file";
+    EXPECT_EQ(failure_text(client->account()), refused);
+    EXPECT_EQ(failure_text(client->signed_in_email()), refused);
+    EXPECT_TRUE(service.requests().empty());
 }
 
 } // namespace

@@ -115,6 +115,89 @@ TEST_F(StoredAccountTest, ATruncatedFileIsRefusedWithoutQuotingTheToken) {
                                         "at line 1 column 55");
 }
 
+TEST_F(StoredAccountTest, LoadRefusesWhatIsNotASmallRegularFileWithoutWaiting) {
+    fs::create_directories(path_.parent_path());
+    // A FIFO with no writer: opening it to read would wait for ever.
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_EQ(failure_of_load(), path_.string() + ": Not a regular file");
+    fs::remove(path_);
+
+    fs::create_symlink("/dev/zero", path_);
+    EXPECT_EQ(failure_of_load(), path_.string() + ": Not a regular file");
+    fs::remove(path_);
+
+    write_file(path_, R"({"email": "e", "refresh_token": "r"})" + std::string((1u << 20) - 36, ' '));
+    EXPECT_EQ(StoredAccount::load(path_).value(), std::optional(StoredAccount{"e", "r"}));
+    write_file(path_, R"({"email": "e", "refresh_token": "r"})" + std::string(1u << 20, ' '));
+    EXPECT_EQ(failure_of_load(), path_.string() + ": File too large (more than 1 MiB)");
+}
+
+TEST_F(StoredAccountTest, DeletingThroughASymbolicLinkRemovesTheFileThatSavingWrote) {
+    fs::path const real = home_.path() / "secrets" / "mirtel-account.json";
+    fs::create_directories(real.parent_path());
+    fs::create_directories(path_.parent_path());
+    fs::create_symlink("../../secrets/mirtel-account.json", path_);
+
+    ASSERT_TRUE(account_.save(path_).has_value());
+    EXPECT_EQ(contents_of(real), account_.to_text());
+    ASSERT_TRUE(StoredAccount::delete_file(path_).has_value());
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(real)));
+    EXPECT_TRUE(fs::is_symlink(path_)); // dangling: the next sign-in writes through it again
+    EXPECT_EQ(StoredAccount::load(path_).value(), std::nullopt);
+    EXPECT_TRUE(StoredAccount::delete_file(path_).has_value());
+}
+
+TEST_F(StoredAccountTest, DeletingALinkToADirectoryRemovesNothing) {
+    fs::path const directory = home_.path() / "kept";
+    write_file(directory / "account.json", "mine");
+    fs::create_directories(path_.parent_path());
+    fs::create_symlink(directory, path_);
+
+    auto const deleted = StoredAccount::delete_file(path_);
+    ASSERT_FALSE(deleted.has_value());
+    EXPECT_EQ(display_text(deleted.error()), path_.string() + ": Is a directory");
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(contents_of(directory / "account.json"), "mine");
+}
+
+TEST_F(StoredAccountTest, SavingAndDeletingRemoveTheTemporariesOfAKilledSave) {
+    fs::path const directory = path_.parent_path();
+    fs::path const outside = home_.path() / "outside.json";
+    write_file(outside, "outside");
+    // What a save killed part-way leaves, and names that only look alike.
+    std::vector<std::string> const kept = {
+        ".account.json.AbC12", ".account.json.AbC1234", ".account.json.Ab-123", ".config.toml.AbC123",
+        "account.json.AbC123", ".account.json.LiNk01",  ".account.json.DiRe01",
+    };
+    auto const plant = [&] {
+        write_file(directory / ".account.json.AbC123", R"({"email": "e", "refresh_token": "half-of-a-to)");
+        write_file(directory / ".account.json.9zY8xW", "");
+    };
+    plant();
+    for (std::string const& name : kept) {
+        if (name == ".account.json.LiNk01")
+            fs::create_symlink(outside, directory / name);
+        else if (name == ".account.json.DiRe01")
+            fs::create_directories(directory / name);
+        else
+            write_file(directory / name, "");
+    }
+    std::vector<std::string> after_save = kept;
+    after_save.push_back("account.json");
+    std::ranges::sort(after_save);
+    std::vector<std::string> after_delete = kept;
+    std::ranges::sort(after_delete);
+
+    ASSERT_TRUE(account_.save(path_).has_value());
+    EXPECT_EQ(entries_of_directory(), after_save);
+
+    plant();
+    ASSERT_TRUE(StoredAccount::delete_file(path_).has_value());
+    EXPECT_EQ(entries_of_directory(), after_delete);
+    EXPECT_EQ(contents_of(outside), "outside");
+}
+
 TEST_F(StoredAccountTest, FileSystemFailuresNameTheFile) {
     // A directory where the file should be.
     fs::create_directories(path_ / "inside");

@@ -76,7 +76,7 @@ support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return ConfigurationFile{};
-        return std::unexpected(path.string() + ": " + support::os_error_text(contents.error().value()));
+        return std::unexpected(path.string() + ": " + support::os_error_text(contents.error()));
     }
     if (!support::is_valid_utf8(*contents))
         return std::unexpected(path.string() + ": Not valid UTF-8 text");
@@ -89,7 +89,7 @@ support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path
 support::Result<void> ConfigurationFile::save(std::filesystem::path const& path) const {
     std::string const text = MIRTEL_TRY(to_text());
     if (auto replaced = support::replace_file(path, text, configuration_file_mode); !replaced)
-        return std::unexpected(path.string() + ": " + support::os_error_text(replaced.error().value()));
+        return std::unexpected(path.string() + ": " + support::os_error_text(replaced.error()));
     return {};
 }
 

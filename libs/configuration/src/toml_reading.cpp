@@ -5,6 +5,7 @@
 #include "mirtel/configuration/configuration_file.h"
 
 #include "enumeration_texts.h"
+#include "toml_depth.h"
 
 #include "mirtel/support/text.h"
 #include "mirtel/support/utf8.h"
@@ -187,6 +188,12 @@ bool stands_before(toml::source_position a, toml::source_position b) {
 } // namespace
 
 support::Result<ConfigurationFile> ConfigurationFile::parse(std::string_view text) {
+    // Checked before toml++ sees the text: it would overflow the stack.
+    if (std::optional<TooDeep> const too_deep = too_deep_place(text)) {
+        toml::source_position const begin{too_deep->line, too_deep->column};
+        toml::source_position const end{too_deep->line, too_deep->column + 1};
+        return std::unexpected(toml_error_text(text, Refusal{{begin, end, {}}, too_deep->reason}));
+    }
     toml::table document;
     try {
         document = toml::parse(text);

@@ -111,6 +111,82 @@ TEST(ConfigurationFileParse, ErrorTextMarksTheOffendingPartOfItsLine) {
     }
 }
 
+// `parts` copies of `part` joined by `separator`.
+std::string repeated(std::string_view part, std::string_view separator, std::size_t parts) {
+    std::string text(part);
+    for (std::size_t i = 1; i < parts; ++i)
+        (text += separator) += part;
+    return text;
+}
+
+TEST(ConfigurationFileParse, RefusesNestingThatWouldExhaustTheStack) {
+    constexpr std::size_t hostile = 31000; // parts or brackets: about 62 KB, far beyond the stack's depth
+    std::string const too_deep_key = "key nested too deeply: more than 16 dotted parts";
+    std::string const too_deep_value = "value nested too deeply: more than 16 arrays or inline tables";
+    struct Case {
+        std::string_view name;
+        std::string document;
+        std::string first_line;
+        std::string reason;
+    };
+    Case const cases[] = {
+        {"a dotted key", repeated("x", ".", hostile) + " = 1\n", "TOML parse error at line 1, column 33", too_deep_key},
+        {"a table header", "language = \"it\"\n[" + repeated("x", ".", hostile) + "]\n",
+         "TOML parse error at line 2, column 34", too_deep_key},
+        {"a header of an array of tables", "[[" + repeated("x", ".", hostile) + "]]\n",
+         "TOML parse error at line 1, column 35", too_deep_key},
+        {"quoted parts with blanks around the dots", repeated("'x'", " . ", hostile) + " = 1\n",
+         "TOML parse error at line 1, column 97", too_deep_key},
+        {"a dotted key inside an inline table", "a = { " + repeated("b", ".", hostile) + " = 1 }\n",
+         "TOML parse error at line 1, column 39", too_deep_key},
+        {"arrays", "a = " + std::string(hostile, '[') + std::string(hostile, ']') + "\n",
+         "TOML parse error at line 1, column 21", too_deep_value},
+        {"inline tables", "a = " + repeated("{b=", "", hostile) + "1" + std::string(hostile, '}') + "\n",
+         "TOML parse error at line 1, column 53", too_deep_value},
+    };
+    for (Case const& c : cases) {
+        auto const file = ConfigurationFile::parse(c.document);
+        ASSERT_FALSE(file) << c.name;
+        EXPECT_TRUE(file.error().starts_with(c.first_line + "\n")) << c.name << ": " << file.error().substr(0, 80);
+        EXPECT_EQ(last_line(file.error()), c.reason) << c.name;
+    }
+
+    // The usual form, one caret under the first part too many.
+    EXPECT_EQ(ConfigurationFile::parse("a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q = 1").error(),
+              "TOML parse error at line 1, column 33\n"
+              "  |\n"
+              "1 | a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q = 1\n"
+              "  |" +
+                  std::string(33, ' ') +
+                  "^\n"
+                  "key nested too deeply: more than 16 dotted parts\n");
+}
+
+TEST(ConfigurationFileParse, NestingWithinTheLimitsOrInsideTextIsNotRefused) {
+    std::string const unknown_a = "unknown field `a`, expected one of `language`, `computer_notes_path`, "
+                                  "`read_aloud`, `shortcut`, `shortcut_mode`";
+    // Sixteen parts and sixteen brackets get as far as the key check.
+    EXPECT_EQ(last_line(ConfigurationFile::parse(repeated("a", ".", 16) + " = 1").error()), unknown_a);
+    EXPECT_EQ(last_line(ConfigurationFile::parse("[" + repeated("a", ".", 16) + "]").error()), unknown_a);
+    EXPECT_EQ(
+        last_line(ConfigurationFile::parse("a = " + std::string(15, '[') + "{b = 1}" + std::string(15, ']')).error()),
+        unknown_a);
+
+    // Dots and brackets in strings and comments are text, in all four kinds of string.
+    std::string const dots = repeated("x", ".", 100);
+    std::string const brackets = std::string(100, '[') + std::string(100, '{');
+    auto const file = ConfigurationFile::parse("# " + dots + brackets + "\n" +                                   //
+                                               "computer_notes_path = \"" + dots + "\\\"" + brackets + "\" # " + //
+                                               brackets + "\n" +                                                 //
+                                               "language = '" + dots + brackets + "'\n" +                        //
+                                               "shortcut = \"\"\"" + dots + "\n" + brackets + "\\\"\"\"\"\"\"\n" +
+                                               "shortcut_mode = '''\n" + dots + brackets + "'''''\n");
+    ASSERT_FALSE(file);
+    EXPECT_TRUE(file.error().starts_with("TOML parse error at line 3, column 12\n")) << file.error().substr(0, 200);
+    EXPECT_EQ(last_line(file.error()),
+              "unknown variant `" + dots + brackets + "`, expected one of `auto`, `it`, `en`, `lt`");
+}
+
 TEST(ConfigurationFileParse, TakesEveryKeyInAnyOrderAndForm) {
     auto const file = ConfigurationFile::parse("# settings\n"
                                                "shortcut_mode = 'press'\n"
@@ -317,6 +393,35 @@ TEST_F(ConfigurationFileOnDisk, LoadFailuresNameThePath) {
     write(path_, "language = \"IT\"\n");
     EXPECT_EQ(ConfigurationFile::load(path_).error(),
               path_.string() + ": " + ConfigurationFile::parse("language = \"IT\"").error());
+}
+
+TEST_F(ConfigurationFileOnDisk, LoadRefusesWhatIsNotASmallRegularFileWithoutWaiting) {
+    fs::create_directories(path_.parent_path());
+    // A FIFO with no writer: opening it to read would wait for ever.
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": Not a regular file");
+    fs::remove(path_);
+
+    // An endless device behind a symbolic link.
+    fs::create_symlink("/dev/zero", path_);
+    EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": Not a regular file");
+    fs::remove(path_);
+
+    // 1 MiB is read; one byte more is refused, as is a huge sparse file.
+    std::string const mebibyte_of_comment = "#" + std::string((1u << 20) - 2, ' ') + "\n";
+    write(path_, mebibyte_of_comment);
+    EXPECT_EQ(ConfigurationFile::load(path_), ConfigurationFile{});
+    write(path_, mebibyte_of_comment + " ");
+    EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": File too large (more than 1 MiB)");
+    fs::resize_file(path_, std::uintmax_t{8} << 30);
+    EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": File too large (more than 1 MiB)");
+}
+
+TEST_F(ConfigurationFileOnDisk, SaveRemovesTheTemporaryOfAKilledSave) {
+    write(path_.parent_path() / ".config.toml.x7Qa2Z", "language = \"lt\"\n");
+    write(path_.parent_path() / ".account.json.x7Qa2Z", "{}");
+    ASSERT_TRUE(typical_.save(path_));
+    EXPECT_EQ(entries_of(path_.parent_path()), (std::vector<std::string>{".account.json.x7Qa2Z", "config.toml"}));
 }
 
 } // namespace

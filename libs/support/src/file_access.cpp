@@ -2,10 +2,13 @@
 
 #include "mirtel/support/unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -17,6 +20,18 @@ namespace {
 std::error_code last_error() {
     return {errno, std::generic_category()};
 }
+
+class FileRefusalCategory final : public std::error_category {
+public:
+    char const* name() const noexcept override { return "mirtel file refusal"; }
+    std::string message(int value) const override {
+        switch (static_cast<FileRefusal>(value)) {
+        case FileRefusal::not_a_regular_file: return "Not a regular file";
+        case FileRefusal::too_large: return "File too large (more than 1 MiB)";
+        }
+        return "Unknown file refusal";
+    }
+};
 
 // The path a chain of symbolic links ends at; the path itself when it is no
 // link (or does not exist yet).
@@ -48,24 +63,101 @@ Expected<void, std::error_code> write_all(int fd, std::string_view contents) {
     return {};
 }
 
-// A file made beside the one it will replace, removed again unless it was
-// renamed into place.
+bool same_file(struct stat const& a, struct stat const& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still names the open file `fd`.
+bool still_named(int fd, std::filesystem::path const& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && same_file(opened, named);
+}
+
+// The lock a replacement holds on its temporary file while it works, which
+// tells a later replacement that the temporary is not left over. The kernel
+// drops it when the process ends, however it ends.
+bool lock_exclusively(int fd, bool wait) {
+    int const operation = LOCK_EX | (wait ? 0 : LOCK_NB);
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// The name of a temporary file beside `file_name`: "." + the name + "." and
+// the six letters or digits mkostemp puts in place of "XXXXXX".
+std::string temporary_pattern(std::filesystem::path const& file_name) {
+    return "." + file_name.string() + ".XXXXXX";
+}
+
+bool is_temporary_of(std::string_view name, std::string_view pattern) {
+    std::string_view const prefix = pattern.substr(0, pattern.size() - 6);
+    if (name.size() != pattern.size() || !name.starts_with(prefix))
+        return false;
+    return std::ranges::all_of(name.substr(prefix.size()), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes a temporary file unless a replacement at work holds it locked. A
+// link, a directory or anything else that is not a plain file is left alone.
+void remove_if_abandoned(std::filesystem::path const& path) {
+    UniqueFd const fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd)
+        return;
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        return;
+    if (!lock_exclusively(fd.get(), /*wait=*/false))
+        return;
+    if (still_named(fd.get(), path))
+        ::unlink(path.c_str());
+}
+
+// A replacement killed part-way leaves its temporary file, which may hold a
+// secret; the next replacement or removal of the same file clears it away.
+// Best effort: a directory that cannot be listed keeps its leftovers.
+void remove_leftover_temporaries(std::filesystem::path const& target) {
+    std::filesystem::path const directory = target.has_parent_path() ? target.parent_path() : ".";
+    std::string const pattern = temporary_pattern(target.filename());
+    std::error_code error;
+    for (std::filesystem::directory_iterator entries(directory, error), end; !error && entries != end;
+         entries.increment(error)) {
+        if (is_temporary_of(entries->path().filename().string(), pattern))
+            remove_if_abandoned(entries->path());
+    }
+}
+
+// A file made beside the one it will replace, locked while it is written,
+// removed again unless it was renamed into place.
 class TemporaryFile {
 public:
     static Expected<TemporaryFile, std::error_code> create_beside(std::filesystem::path const& target) {
         std::filesystem::path const directory = target.has_parent_path() ? target.parent_path() : ".";
-        std::string name = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-        int const fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
-            return std::unexpected(last_error());
-        return TemporaryFile(std::move(name), fd);
+        // Another replacement may take the new file for a leftover between
+        // its creation and its lock; then it is made anew.
+        constexpr int attempts = 8;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            std::string name = (directory / temporary_pattern(target.filename())).string();
+            UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+            if (!fd)
+                return std::unexpected(last_error());
+            // Without a lock (a file system that has none) the file is still
+            // written; a leftover there cannot be locked by anyone either.
+            lock_exclusively(fd.get(), /*wait=*/true);
+            if (still_named(fd.get(), name))
+                return TemporaryFile(std::move(name), std::move(fd));
+        }
+        return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
 
     TemporaryFile(TemporaryFile&& other) noexcept
         : path_(std::move(other.path_)), fd_(std::move(other.fd_)), in_place_(std::exchange(other.in_place_, true)) {}
     TemporaryFile& operator=(TemporaryFile&&) = delete;
     ~TemporaryFile() {
-        fd_.reset();
+        // Unlinked while still locked, so nobody else removes it first.
         if (!in_place_)
             ::unlink(path_.c_str());
     }
@@ -75,10 +167,6 @@ public:
             return std::unexpected(last_error());
         MIRTEL_TRY(write_all(fd_.get(), contents));
         if (::fsync(fd_.get()) != 0)
-            return std::unexpected(last_error());
-        // Closed here rather than by the owner, because a failed close can
-        // mean the contents never reached the disk.
-        if (::close(fd_.release()) != 0)
             return std::unexpected(last_error());
         return {};
     }
@@ -91,7 +179,7 @@ public:
     }
 
 private:
-    TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TemporaryFile(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
     std::string path_;
     UniqueFd fd_;
@@ -106,18 +194,15 @@ void flush_directory(std::filesystem::path const& directory) {
         ::fsync(fd.get());
 }
 
-} // namespace
-
-Expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path) {
-    UniqueFd const fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return std::unexpected(last_error());
+Expected<std::string, std::error_code> read_regular_file(int fd) {
     std::string contents;
     char buffer[65536];
-    for (;;) {
-        ssize_t const count = ::read(fd.get(), buffer, sizeof buffer);
+    // One byte beyond the limit tells a file that is too large.
+    while (contents.size() <= whole_file_size_limit) {
+        std::size_t const wanted = std::min(sizeof buffer, whole_file_size_limit + 1 - contents.size());
+        ssize_t const count = ::read(fd, buffer, wanted);
         if (count == 0)
-            break;
+            return contents;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -125,7 +210,38 @@ Expected<std::string, std::error_code> read_whole_file(std::filesystem::path con
         }
         contents.append(buffer, static_cast<std::size_t>(count));
     }
-    return contents;
+    return std::unexpected(FileRefusal::too_large);
+}
+
+} // namespace
+
+std::error_category const& file_refusal_category() {
+    static FileRefusalCategory const category;
+    return category;
+}
+
+std::error_code make_error_code(FileRefusal refusal) {
+    return {static_cast<int>(refusal), file_refusal_category()};
+}
+
+Expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    UniqueFd const fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
+        return std::unexpected(last_error());
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        return std::unexpected(last_error());
+    if (S_ISDIR(status.st_mode))
+        return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(FileRefusal::not_a_regular_file);
+    if (static_cast<std::uintmax_t>(status.st_size) > whole_file_size_limit)
+        return std::unexpected(FileRefusal::too_large);
+    int const flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return std::unexpected(last_error());
+    return read_regular_file(fd.get());
 }
 
 Expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
@@ -137,10 +253,20 @@ Expected<void, std::error_code> replace_file(std::filesystem::path const& path, 
             return std::unexpected(error);
     }
     std::filesystem::path const target = MIRTEL_TRY(without_symbolic_links(path));
+    remove_leftover_temporaries(target);
     TemporaryFile temporary = MIRTEL_TRY(TemporaryFile::create_beside(target));
     MIRTEL_TRY(temporary.write(contents, mode));
     MIRTEL_TRY(temporary.rename_over(target));
     flush_directory(target.parent_path());
+    return {};
+}
+
+Expected<void, std::error_code> remove_file(std::filesystem::path const& path) {
+    std::filesystem::path const target = MIRTEL_TRY(without_symbolic_links(path));
+    remove_leftover_temporaries(target);
+    // unlink() refuses a directory (EISDIR), so a link into one removes nothing.
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        return std::unexpected(last_error());
     return {};
 }
 

@@ -137,16 +137,14 @@ support::Result<std::unique_ptr<PrivatePulseAudio>> PrivatePulseAudio::start() {
     std::filesystem::permissions(directory + "/runtime", std::filesystem::perms::owner_all);
     std::ofstream(directory + "/home/.asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
 
-    support::Result<pid_t> const daemon = spawn_daemon(directory);
-    if (!daemon)
-        return std::unexpected(daemon.error());
+    pid_t const daemon = MIRTEL_TRY(spawn_daemon(directory));
     bool daemon_ended = false;
-    if (support::Result<void> ready = wait_for_socket(directory, *daemon, daemon_ended); !ready) {
+    if (support::Result<void> ready = wait_for_socket(directory, daemon, daemon_ended); !ready) {
         if (!daemon_ended)
-            end_daemon(*daemon);
+            end_daemon(daemon);
         return std::unexpected(ready.error());
     }
-    return std::unique_ptr<PrivatePulseAudio>(new PrivatePulseAudio(std::move(*made), *daemon));
+    return std::unique_ptr<PrivatePulseAudio>(new PrivatePulseAudio(std::move(*made), daemon));
 }
 
 PrivatePulseAudio::PrivatePulseAudio(support::test_fixtures::TemporaryDirectory directory, pid_t daemon)

@@ -2,6 +2,7 @@
 
 #include "mirtel/support/result.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,7 +11,22 @@
 
 namespace mirtel::support {
 
-// The whole contents of a file, or why it could not be read.
+// The largest file read_whole_file reads: the files read whole are small
+// settings files, and a larger one is a mistake or an attack.
+inline constexpr std::size_t whole_file_size_limit = std::size_t{1} << 20;
+
+// Why read_whole_file refused a file the system could open.
+enum class FileRefusal {
+    not_a_regular_file = 1, // "Not a regular file": a FIFO, a device, a socket
+    too_large,              // "File too large (more than 1 MiB)"
+};
+
+std::error_category const& file_refusal_category();
+std::error_code make_error_code(FileRefusal refusal);
+
+// The whole contents of a regular file of at most whole_file_size_limit
+// bytes, or why it could not be read. Never waits for a writer: a FIFO or a
+// device is refused, a directory fails with EISDIR.
 Expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path);
 
 // Puts `contents` in place of the file at `path` so that a reader sees either
@@ -18,6 +34,17 @@ Expected<std::string, std::error_code> read_whole_file(std::filesystem::path con
 // written, flushed to disk and renamed over it. A symbolic link at `path`
 // stays; the file it points to is replaced. Missing parent directories of
 // `path` are created. The new file has exactly the permission bits `mode`.
+// Temporaries that an earlier replacement of the same file left behind when
+// it was killed part-way are removed.
 Expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents, mode_t mode);
 
+// Removes what replace_file wrote at `path`: through a symbolic link, the
+// file it points to (the link stays, dangling); a link to a directory is
+// refused with EISDIR. A missing file is success. Leftover temporaries are
+// removed as by replace_file.
+Expected<void, std::error_code> remove_file(std::filesystem::path const& path);
+
 } // namespace mirtel::support
+
+template <>
+struct std::is_error_code_enum<mirtel::support::FileRefusal> : std::true_type {};

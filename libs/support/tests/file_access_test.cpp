@@ -1,0 +1,61 @@
+#include "mirtel/support/file_access.h"
+
+#include "temporary_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace mirtel::support {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory_ = temporary_.path();
+        path_ = directory_ / "account.json";
+    }
+
+    static void write(fs::path const& path, std::string_view contents) {
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+    static std::string contents_of(fs::path const& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream contents;
+        contents << in.rdbuf();
+        return contents.str();
+    }
+
+    test_fixtures::TemporaryDirectory temporary_{"mirtel-files"};
+    fs::path directory_;
+    fs::path path_;
+};
+
+TEST_F(FileAccessTest, TheTemporaryOfAReplacementAtWorkIsKept) {
+    // Another process in the middle of its own replacement holds its
+    // temporary file locked; once it is gone, so is its lock.
+    fs::path const in_use = directory_ / ".account.json.Wrk123";
+    write(in_use, "being written");
+    int const writer = ::open(in_use.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    ASSERT_TRUE(replace_file(path_, "new", 0600));
+    ASSERT_TRUE(remove_file(path_));
+    EXPECT_EQ(contents_of(in_use), "being written");
+
+    ::close(writer);
+    ASSERT_TRUE(replace_file(path_, "newer", 0600));
+    EXPECT_FALSE(fs::exists(in_use));
+    EXPECT_EQ(contents_of(path_), "newer");
+}
+
+} // namespace
+} // namespace mirtel::support
