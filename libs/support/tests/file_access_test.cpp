@@ -15,22 +15,14 @@ namespace mirtel::support {
 namespace {
 
 namespace fs = std::filesystem;
+using test_fixtures::contents_of;
+using test_fixtures::write_file;
 
 class FileAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         directory_ = temporary_.path();
         path_ = directory_ / "account.json";
-    }
-
-    static void write(fs::path const& path, std::string_view contents) {
-        std::ofstream(path, std::ios::binary) << contents;
-    }
-    static std::string contents_of(fs::path const& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream contents;
-        contents << in.rdbuf();
-        return contents.str();
     }
 
     test_fixtures::TemporaryDirectory temporary_{"mirtel-files"};
@@ -42,7 +34,7 @@ TEST_F(FileAccessTest, TheTemporaryOfAReplacementAtWorkIsKept) {
     // Another process in the middle of its own replacement holds its
     // temporary file locked; once it is gone, so is its lock.
     fs::path const in_use = directory_ / ".account.json.Wrk123";
-    write(in_use, "being written");
+    write_file(in_use, "being written");
     int const writer = ::open(in_use.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);

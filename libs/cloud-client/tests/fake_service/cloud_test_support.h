@@ -41,17 +41,8 @@ private:
     support::test_fixtures::TemporaryDirectory directory_{"mirtel-home"};
 };
 
-inline std::string contents_of(std::filesystem::path const& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
-inline void write_file(std::filesystem::path const& path, std::string_view contents) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
+using support::test_fixtures::contents_of;
+using support::test_fixtures::write_file;
 
 inline unsigned mode_of(std::filesystem::path const& path) {
     struct stat status {};

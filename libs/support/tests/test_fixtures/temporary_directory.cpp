@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -45,6 +47,18 @@ void TemporaryDirectory::remove() {
     // is not failed for it.
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string contents_of(std::filesystem::path const& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+void write_file(std::filesystem::path const& path, std::string_view contents) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
 }
 
 } // namespace mirtel::support::test_fixtures

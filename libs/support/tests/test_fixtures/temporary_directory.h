@@ -3,6 +3,7 @@
 #include "mirtel/support/result.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace mirtel::support::test_fixtures {
@@ -31,5 +32,11 @@ private:
 
     std::filesystem::path path_;
 };
+
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string contents_of(std::filesystem::path const& path);
+
+// Makes `contents` the whole file at `path`, and any missing directory above it.
+void write_file(std::filesystem::path const& path, std::string_view contents);
 
 } // namespace mirtel::support::test_fixtures
