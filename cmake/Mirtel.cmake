@@ -76,3 +76,24 @@ function(mirtel_fuzzer name)
     target_link_libraries(mirtel_${name}_fuzzer PRIVATE mirtel_build_settings ${arg_DEPENDS})
     target_link_options(mirtel_${name}_fuzzer PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# mirtel_embed_file(<variable> SYMBOL <name> FILE <path>)
+# Generates, at build time, a source that holds the bytes of <path> as
+# `unsigned char const mirtel::embedded::<name>[]` with its size in
+# `std::size_t const mirtel::embedded::<name>_size`, and appends that source
+# to <variable> for a library's SOURCES.
+function(mirtel_embed_file variable)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SYMBOL;FILE" "")
+    if(NOT EXISTS "${arg_FILE}")
+        message(FATAL_ERROR "${arg_FILE} is missing: run tools/install-dependencies")
+    endif()
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/embedded/${arg_SYMBOL}.cpp")
+    add_custom_command(
+        OUTPUT "${output}"
+        COMMAND ${CMAKE_COMMAND} -DINPUT=${arg_FILE} -DOUTPUT=${output} -DSYMBOL=${arg_SYMBOL}
+                -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+        DEPENDS "${arg_FILE}" ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+        COMMENT "Embedding ${arg_FILE}"
+        VERBATIM)
+    set(${variable} ${${variable}} "${output}" PARENT_SCOPE)
+endfunction()

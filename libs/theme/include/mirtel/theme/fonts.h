@@ -1,0 +1,20 @@
+#pragma once
+
+#include <span>
+
+namespace mirtel::theme {
+
+// The font files built into the executable, as TrueType bytes that live as
+// long as the process. GUI toolkits must not take ownership of them.
+
+// Atkinson Hyperlegible Regular: every regular text of the helper.
+std::span<unsigned char const> atkinson_hyperlegible_regular();
+
+// Atkinson Hyperlegible Bold: every bold text of the helper.
+std::span<unsigned char const> atkinson_hyperlegible_bold();
+
+// DejaVu Sans: the fallback for characters the Atkinson faces lack (Greek,
+// Cyrillic, arrows, symbols in a guidance text).
+std::span<unsigned char const> dejavu_sans();
+
+} // namespace mirtel::theme
