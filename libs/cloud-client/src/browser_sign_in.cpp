@@ -36,7 +36,7 @@ struct Expected {
 // included, may come from any local program, so it gets an error page and the
 // wait goes on.
 std::optional<support::Result<AuthorizationCode>> serve(CallbackConnection& connection, Expected const& expected) {
-    CallbackRequest const request = callback_request::parse(support::to_valid_utf8(connection.read_request()));
+    CallbackRequest const request = callback_request::parse(support::to_valid_utf8(connection.request()));
     std::string const failure_page = expected.texts.page(expected.language, false);
     return std::visit(
         [&](auto const& callback) -> std::optional<support::Result<AuthorizationCode>> {
@@ -102,20 +102,20 @@ support::Result<AuthorizationCode> sign_in_with_browser(std::string_view auth_ba
     Expected const expected{state, redirect, pkce.verifier, sign_in_page_texts[language], language};
     auto const deadline = Clock::now() + settings.wait_limit;
     while (true) {
-        auto const now = Clock::now();
-        if (now >= deadline)
-            return std::unexpected("the sign-in was not finished in time");
         if (std::optional<std::string> failure = opener.failure())
             return std::unexpected(std::move(*failure));
-        auto const wait = std::min<Clock::duration>(pause_between_looks, deadline - now);
-        auto connection =
-            listener->accept(std::chrono::ceil<std::chrono::milliseconds>(wait), settings.connection_limit);
-        if (!connection)
-            return std::unexpected("the sign-in listener: " + connection.error());
-        if (!*connection)
+        auto const until = std::min(Clock::now() + pause_between_looks, deadline);
+        // A connection's time never reaches past the sign-in's own end.
+        auto request = listener->next_request(until, settings.connection_limit, deadline);
+        if (!request)
+            return std::unexpected("the sign-in listener: " + request.error());
+        if (*request) {
+            if (auto outcome = serve(**request, expected))
+                return std::move(*outcome);
             continue;
-        if (auto outcome = serve(**connection, expected))
-            return std::move(*outcome);
+        }
+        if (Clock::now() >= deadline)
+            return std::unexpected("the sign-in was not finished in time");
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace mirtel::cloud_client {
@@ -67,6 +69,58 @@ std::string form_body(std::span<FormField const> fields) {
     return body;
 }
 
+// What libcurl says when a fresh connection ends without an answer; the same
+// failure on a reused connection gets the same words.
+constexpr std::string_view closed_without_answer = "Empty reply from server";
+
+// libcurl resends a request on a new connection when a reused one ends
+// without an answer, but the server may have received the request and acted
+// on it (a guidance or a transcription twice): every exchange sends its
+// request once at most, and such an end is a failure like any other.
+int refuse_second_request(void* requests_sent, char*, char*, int, int) {
+    return ++*static_cast<int*>(requests_sent) > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+// A server may close a connection it has kept idle at the very moment the
+// next request goes out on it, which then fails without an answer. Servers
+// keep idle connections for a few seconds at least, so a connection idle for
+// no longer than this is reused, and an older one is replaced by a new one.
+constexpr std::chrono::seconds longest_reused_idle{3};
+
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// As browsers and libcurl do: 303 always, and 301 and 302 after a POST, go on
+// as a GET; 307 and 308 repeat the request as it was.
+bool drops_body(long status) {
+    return status == 301 || status == 302 || status == 303;
+}
+
+// The origin of a URL (RFC 6454): scheme, host and port, the default port
+// filled in.
+std::optional<std::string> origin_of(std::string const& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> const parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    std::string origin;
+    for (CURLUPart const part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK)
+            return std::nullopt;
+        for (char const* c = text; *c != '\0'; ++c)
+            origin.push_back(*c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c);
+        origin.push_back(' ');
+        curl_free(text);
+    }
+    return origin;
+}
+
+bool is_same_origin(std::string const& from, std::string const& to) {
+    std::optional<std::string> const origin = origin_of(from);
+    return origin && origin == origin_of(to);
+}
+
 } // namespace
 
 struct HttpClient::Exchange {
@@ -100,14 +154,41 @@ support::Result<HttpAnswer> HttpClient::post_form(std::string const& url, std::s
     return perform({url, std::nullopt, std::nullopt, body});
 }
 
+// Redirects are followed here rather than by libcurl, which would follow them
+// anywhere, without end, carrying the body (a refresh token, a recording) to
+// whatever server a Location names. Only redirects within the origin of the
+// request are followed, so the credentials never leave the server they were
+// meant for, and never from https to http.
 support::Result<HttpAnswer> HttpClient::perform(Exchange const& exchange) const {
     if (CURLcode const init = global_init_result(); init != CURLE_OK)
         return std::unexpected(std::string(curl_easy_strerror(init)));
     Handle handle = take_handle();
     if (!handle)
         return std::unexpected(std::string("the HTTP client cannot be set up"));
-    CURL* const curl = handle.get();
 
+    auto const deadline = std::chrono::steady_clock::now() + limits_.time_limit;
+    std::string url = exchange.url;
+    std::optional<std::string_view> content_type = exchange.content_type;
+    std::optional<std::string_view> body = exchange.body;
+    for (int redirects = 0;; ++redirects) {
+        Step sent = perform_step(handle.get(), {url, exchange.bearer_token, content_type, body}, deadline);
+        if (!sent.answer || !sent.redirect || redirects == most_redirects ||
+            !is_same_origin(exchange.url, sent.redirect->url)) {
+            give_back(std::move(handle));
+            return std::move(sent.answer);
+        }
+        url = std::move(sent.redirect->url);
+        if (sent.redirect->drops_body) {
+            content_type.reset();
+            body.reset();
+        }
+    }
+}
+
+// Sends one request and reads its answer, following no redirect.
+HttpClient::Step HttpClient::perform_step(void* handle, Exchange const& exchange,
+                                          std::chrono::steady_clock::time_point deadline) const {
+    CURL* const curl = handle;
     HeaderList headers;
     // Without an empty Expect, libcurl holds large bodies back for a second
     // waiting for "100 Continue".
@@ -116,21 +197,23 @@ support::Result<HttpAnswer> HttpClient::perform(Exchange const& exchange) const 
         headers_made = headers_made && headers.add("Authorization: Bearer " + std::string(*exchange.bearer_token));
     if (exchange.content_type)
         headers_made = headers_made && headers.add("Content-Type: " + std::string(*exchange.content_type));
-    if (!headers_made) {
-        give_back(std::move(handle));
-        return std::unexpected(std::string("the request headers cannot be made"));
-    }
+    if (!headers_made)
+        return {std::unexpected(std::string("the request headers cannot be made")), std::nullopt};
 
+    auto const time_left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     AnswerBody answer_body{{}, limits_.answer_size_limit};
+    int requests_sent = 0;
     char error_text[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, exchange.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.time_limit.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<decltype(time_left)>(time_left, 1)));
+    curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, static_cast<long>(longest_reused_idle.count()));
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, refuse_second_request);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &requests_sent);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_answer_bytes);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer_body);
@@ -144,13 +227,23 @@ support::Result<HttpAnswer> HttpClient::perform(Exchange const& exchange) const 
     CURLcode const outcome = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    give_back(std::move(handle));
+    char const* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    std::optional<Redirect> redirect;
+    if (outcome == CURLE_OK && location != nullptr && is_redirect(status))
+        redirect = Redirect{location, drops_body(status)};
+    // The options point into this step's buffers: clear them now.
+    curl_easy_reset(curl);
 
     if (answer_body.too_large)
-        return std::unexpected("the answer is larger than " + std::to_string(limits_.answer_size_limit) + " bytes");
+        return {std::unexpected("the answer is larger than " + std::to_string(limits_.answer_size_limit) + " bytes"),
+                std::nullopt};
+    if (requests_sent > 1)
+        return {std::unexpected(std::string(closed_without_answer)), std::nullopt};
     if (outcome != CURLE_OK)
-        return std::unexpected(std::string(error_text[0] != '\0' ? error_text : curl_easy_strerror(outcome)));
-    return HttpAnswer{static_cast<int>(status), std::move(answer_body.bytes)};
+        return {std::unexpected(std::string(error_text[0] != '\0' ? error_text : curl_easy_strerror(outcome))),
+                std::nullopt};
+    return {HttpAnswer{static_cast<int>(status), std::move(answer_body.bytes)}, std::move(redirect)};
 }
 
 // An idle handle keeps its open connections, so the next exchange with the
@@ -168,8 +261,6 @@ HttpClient::Handle HttpClient::take_handle() const {
 }
 
 void HttpClient::give_back(Handle handle) const {
-    // The options point into the finished exchange's buffers: clear them now.
-    curl_easy_reset(handle.get());
     static constexpr std::size_t idle_handles_kept = 4;
     std::lock_guard lock(idle_handles_mutex_);
     if (idle_handles_.size() < idle_handles_kept)

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +15,14 @@ namespace mirtel::cloud_client {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using support::UniqueFd;
 
 constexpr std::size_t read_size = 1024;
 constexpr std::size_t request_size_limit = 16384;
+// Connections whose requests are still arriving. Each one costs a descriptor
+// until its deadline; a local program opening connections without end pushes
+// out its own oldest ones instead of running the process out of descriptors.
+constexpr std::size_t most_open_connections = 64;
 
 // Milliseconds left until `deadline` for poll(), rounded up so that a wait
 // never ends just before it; 0 once it has passed.
@@ -27,21 +31,6 @@ int poll_milliseconds_until(Clock::time_point deadline) {
     if (left.count() <= 0)
         return 0;
     return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
-}
-
-// Waits until `fd` is ready for `events` or the deadline passes.
-bool wait_until_ready(int fd, short events, Clock::time_point deadline) {
-    while (true) {
-        int const wait = poll_milliseconds_until(deadline);
-        if (wait == 0)
-            return false;
-        pollfd ready{fd, events, 0};
-        int const outcome = poll(&ready, 1, wait);
-        if (outcome > 0)
-            return true;
-        if (outcome < 0 && errno != EINTR)
-            return false;
-    }
 }
 
 bool ends_header(std::string_view data) {
@@ -66,45 +55,77 @@ bool is_passing_accept_error(int error_number) {
     }
 }
 
-std::optional<UniqueFd> listen_on(std::uint16_t port) {
-    UniqueFd socket_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket_fd.get() < 0)
-        return std::nullopt;
+// Errors that mean the system has no IPv6 loopback, so nobody can listen
+// there either.
+bool means_no_ipv6(int error_number) {
+    return error_number == EAFNOSUPPORT || error_number == EADDRNOTAVAIL || error_number == EPROTONOSUPPORT;
+}
+
+// A listening socket at `address`, or the errno of the failure.
+support::Expected<UniqueFd, int> listen_at(sockaddr const* address, socklen_t length) {
+    UniqueFd socket_fd(socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket_fd)
+        return std::unexpected(errno);
     // The connections of an earlier sign-in may linger in TIME_WAIT on this
     // port; they must not push this sign-in to the next port. On Linux this
     // still refuses a port that another socket listens on.
-    int const reuse = 1;
-    setsockopt(socket_fd.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(socket_fd.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0)
-        return std::nullopt;
-    if (listen(socket_fd.get(), SOMAXCONN) != 0)
-        return std::nullopt;
+    int const on = 1;
+    setsockopt(socket_fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (address->sa_family == AF_INET6 && setsockopt(socket_fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0)
+        return std::unexpected(errno);
+    if (bind(socket_fd.get(), address, length) != 0 || listen(socket_fd.get(), SOMAXCONN) != 0)
+        return std::unexpected(errno);
     return socket_fd;
+}
+
+// The listening sockets at `port` on 127.0.0.1 and ::1; none when either
+// address is held by another socket.
+std::optional<std::vector<UniqueFd>> listen_on(std::uint16_t port) {
+    sockaddr_in ipv4{};
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_port = htons(port);
+    ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto ipv4_socket = listen_at(reinterpret_cast<sockaddr const*>(&ipv4), sizeof ipv4);
+    if (!ipv4_socket)
+        return std::nullopt;
+    std::vector<UniqueFd> sockets;
+    sockets.push_back(std::move(*ipv4_socket));
+
+    sockaddr_in6 ipv6{};
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = htons(port);
+    ipv6.sin6_addr = in6addr_loopback;
+    auto ipv6_socket = listen_at(reinterpret_cast<sockaddr const*>(&ipv6), sizeof ipv6);
+    if (ipv6_socket)
+        sockets.push_back(std::move(*ipv6_socket));
+    else if (!means_no_ipv6(ipv6_socket.error()))
+        return std::nullopt;
+    return sockets;
 }
 
 } // namespace
 
-CallbackConnection::CallbackConnection(UniqueFd socket, std::chrono::milliseconds time_limit)
-    : socket_(std::move(socket)), deadline_(Clock::now() + time_limit) {}
+CallbackConnection::CallbackConnection(UniqueFd socket, Clock::time_point deadline)
+    : socket_(std::move(socket)), deadline_(deadline) {}
 
-std::string CallbackConnection::read_request() {
-    std::string data;
-    while (!ends_header(data) && data.size() < request_size_limit) {
-        if (!wait_until_ready(socket_.get(), POLLIN, deadline_))
-            break;
+void CallbackConnection::read_arrived() {
+    while (!ended_ && !ends_header(request_) && request_.size() < request_size_limit) {
         char buffer[read_size];
         ssize_t const received = recv(socket_.get(), buffer, sizeof buffer, MSG_DONTWAIT);
-        if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        if (received > 0) {
+            request_.append(buffer, static_cast<std::size_t>(received));
             continue;
-        if (received <= 0)
-            break;
-        data.append(buffer, static_cast<std::size_t>(received));
+        }
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        ended_ = true;
     }
-    return data;
+}
+
+bool CallbackConnection::is_complete(Clock::time_point now) const {
+    return ended_ || ends_header(request_) || request_.size() >= request_size_limit || now >= deadline_;
 }
 
 void CallbackConnection::respond(std::string_view status, std::string_view body) {
@@ -115,10 +136,9 @@ void CallbackConnection::respond(std::string_view status, std::string_view body)
     answer += "\r\nConnection: close\r\n\r\n";
     answer += body;
 
-    // The answer normally fits in the socket's buffer at once; the second
-    // only matters when that buffer is full, and the reading may already have
-    // used up the connection's deadline.
-    auto const write_deadline = Clock::now() + std::chrono::seconds(1);
+    // The answer, under a kilobyte, fits in a fresh connection's send buffer
+    // at once, so nothing waits here: waiting for a browser that does not
+    // read would hold every other connection back.
     std::string_view unsent = answer;
     while (!unsent.empty()) {
         // MSG_NOSIGNAL: a browser that has already closed gives EPIPE, not a
@@ -129,9 +149,6 @@ void CallbackConnection::respond(std::string_view status, std::string_view body)
             continue;
         }
         if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            wait_until_ready(socket_.get(), POLLOUT, write_deadline))
             continue;
         return;
     }
@@ -150,22 +167,83 @@ void CallbackConnection::respond(std::string_view status, std::string_view body)
 
 std::optional<CallbackListener> CallbackListener::bind_first(std::span<std::uint16_t const> ports) {
     for (std::uint16_t const port : ports) {
-        if (std::optional<UniqueFd> socket_fd = listen_on(port))
-            return CallbackListener(std::move(*socket_fd), port);
+        if (std::optional<std::vector<UniqueFd>> sockets = listen_on(port))
+            return CallbackListener(std::move(*sockets), port);
     }
     return std::nullopt;
 }
 
 support::Result<std::optional<CallbackConnection>>
-CallbackListener::accept(std::chrono::milliseconds wait, std::chrono::milliseconds connection_limit) {
-    if (!wait_until_ready(socket_.get(), POLLIN, Clock::now() + wait))
+CallbackListener::next_request(Clock::time_point until, std::chrono::milliseconds connection_limit,
+                               Clock::time_point connections_end) {
+    for (;;) {
+        auto const now = Clock::now();
+        if (std::optional<CallbackConnection> complete = take_complete(now))
+            return complete;
+        if (now >= until)
+            return std::nullopt;
+        MIRTEL_TRY(wait_and_serve(until, connection_limit, connections_end));
+    }
+}
+
+std::optional<CallbackConnection> CallbackListener::take_complete(Clock::time_point now) {
+    auto const complete =
+        std::ranges::find_if(connections_, [now](CallbackConnection const& c) { return c.is_complete(now); });
+    if (complete == connections_.end())
         return std::nullopt;
-    UniqueFd connection(accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (connection.get() >= 0)
-        return CallbackConnection(std::move(connection), connection_limit);
-    if (is_passing_accept_error(errno))
-        return std::nullopt;
-    return std::unexpected(support::os_error_text(errno));
+    CallbackConnection connection = std::move(*complete);
+    connections_.erase(complete);
+    return connection;
+}
+
+// One wait for whatever happens first: a connection to accept, bytes on an
+// open connection, a connection's deadline or `until`.
+support::Result<void> CallbackListener::wait_and_serve(Clock::time_point until,
+                                                       std::chrono::milliseconds connection_limit,
+                                                       Clock::time_point connections_end) {
+    std::vector<pollfd> watched;
+    Clock::time_point wake = until;
+    for (UniqueFd const& socket_fd : sockets_)
+        watched.push_back({socket_fd.get(), POLLIN, 0});
+    for (CallbackConnection const& connection : connections_) {
+        watched.push_back({connection.fd(), POLLIN, 0});
+        wake = std::min(wake, connection.deadline());
+    }
+    int const ready = poll(watched.data(), watched.size(), poll_milliseconds_until(wake));
+    if (ready < 0 && errno != EINTR)
+        return std::unexpected(support::os_error_text(errno));
+    if (ready <= 0)
+        return {};
+    // Connections first: accepting adds to them.
+    for (std::size_t i = 0; i < connections_.size(); ++i) {
+        if (watched[sockets_.size() + i].revents != 0)
+            connections_[i].read_arrived();
+    }
+    auto const deadline = std::min(Clock::now() + connection_limit, connections_end);
+    for (std::size_t i = 0; i < sockets_.size(); ++i) {
+        if (watched[i].revents != 0)
+            MIRTEL_TRY(accept_waiting(sockets_[i].get(), deadline));
+    }
+    return {};
+}
+
+support::Result<void> CallbackListener::accept_waiting(int socket_fd, Clock::time_point deadline) {
+    // Bounded, so that a flood of connections on one socket cannot keep the
+    // others from being looked at.
+    for (std::size_t accepted = 0; accepted < most_open_connections; ++accepted) {
+        UniqueFd connection(accept4(socket_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!connection) {
+            if (is_passing_accept_error(errno))
+                return {};
+            return std::unexpected(support::os_error_text(errno));
+        }
+        if (connections_.size() >= most_open_connections)
+            connections_.erase(connections_.begin());
+        connections_.emplace_back(std::move(connection), deadline);
+        // The request usually arrives together with the connection.
+        connections_.back().read_arrived();
+    }
+    return {};
 }
 
 } // namespace mirtel::cloud_client

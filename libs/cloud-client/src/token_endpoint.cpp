@@ -5,6 +5,8 @@
 
 #include "secret_safe.h"
 
+#include <algorithm>
+
 namespace mirtel::cloud_client {
 
 namespace {
@@ -13,9 +15,22 @@ using cloud_protocol::ObjectReader;
 using token_request_failure::Failed;
 using token_request_failure::Refused;
 
+// The b64token of RFC 6750: what may follow "Bearer " in a header. Anything
+// else (a line break above all) would change the request it is sent with.
+bool is_bearer_token(std::string_view token) {
+    while (token.ends_with('='))
+        token.remove_suffix(1);
+    return !token.empty() && std::ranges::all_of(token, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::string_view("-._~+/").find(c) != std::string_view::npos;
+    });
+}
+
 support::Result<TokenAnswer> read_token_answer(std::string_view text) {
     return cloud_protocol::read_object_text(text, [](ObjectReader const& object) -> support::Result<TokenAnswer> {
         auto access_token = MIRTEL_TRY(object.required_text("access_token"));
+        if (!is_bearer_token(access_token))
+            return std::unexpected(std::string("the access token is not a valid bearer token"));
         auto id_token = MIRTEL_TRY(object.optional_text("id_token"));
         auto refresh_token = MIRTEL_TRY(object.optional_text("refresh_token"));
         auto const expires_in = MIRTEL_TRY(object.required_u64("expires_in"));

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace mirtel::cloud_client {
@@ -45,12 +46,13 @@ void answer_authorize_with_code(FakeCloudService& service, std::string code) {
     });
 }
 
-// A TCP socket bound and listening on 127.0.0.1 at `port`, as another program
-// holding a sign-in port would be.
+// A TCP socket bound and listening on the loopback of `family` at `port`, as
+// another program holding a sign-in port would be.
 class PortHolder {
 public:
-    explicit PortHolder(std::uint16_t port)
-        : socket_(support::test_fixtures::bound_loopback_socket(port, {.reuse_address = true, .backlog = 1})) {}
+    explicit PortHolder(std::uint16_t port, int family = AF_INET)
+        : socket_(support::test_fixtures::bound_loopback_socket(
+              port, {.family = family, .reuse_address = true, .backlog = 1})) {}
     bool held() const { return socket_.has_value(); }
 
 private:
@@ -60,13 +62,11 @@ private:
 // A connection of the test's own to the sign-in listener.
 class BrowserConnection {
 public:
-    explicit BrowserConnection(std::uint16_t port) {
-        std::optional<support::UniqueFd> connection = support::test_fixtures::loopback_connection(port);
-        if (!connection)
-            return;
-        socket_ = std::move(*connection);
-        timeval const read_limit{10, 0};
-        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &read_limit, sizeof read_limit);
+    explicit BrowserConnection(std::uint16_t port, int family = AF_INET) {
+        std::optional<support::UniqueFd> connection =
+            support::test_fixtures::loopback_connection(port, family, /*read_limit_seconds=*/10);
+        if (connection)
+            socket_ = std::move(*connection);
     }
 
     bool connected() const { return static_cast<bool>(socket_); }
@@ -131,6 +131,8 @@ public:
     std::string const& state() const { return state_; }
     std::uint16_t port() const { return port_; }
     support::Result<AuthorizationCode> result() { return result_.get(); }
+    // False when the sign-in is still running after `limit`.
+    bool ends_within(std::chrono::seconds limit) const { return result_.wait_for(limit) == std::future_status::ready; }
 
 private:
     std::future<support::Result<AuthorizationCode>> result_;
@@ -297,15 +299,91 @@ TEST_F(BrowserSignInTest, AnErrorWithThisSignInsStateIsARefusal) {
     }
 }
 
-TEST_F(BrowserSignInTest, TakesTheNextPortWhenOneIsHeld) {
-    PortHolder const first(47831);
-    ASSERT_TRUE(first.held());
-    FakeBrowser const browser(FakeBrowserAction::Follow);
+TEST_F(BrowserSignInTest, IdleAndSlowConnectionsHoldNoOtherBack) {
+    FakeBrowser const browser(FakeBrowserAction::RecordOnly);
+    BrowserSignInSettings settings = quick_settings();
+    // Any one of these connections would keep a listener that serves them in
+    // turn busy past the end of the sign-in.
+    settings.connection_limit = 120s;
+    settings.wait_limit = 30s;
+    RunningSignIn sign_in(browser, settings);
+    ASSERT_NE(sign_in.port(), 0) << "the browser was not opened";
 
-    support::Result<AuthorizationCode> const signed_in = sign_in_through_service(browser, "code", Language::English);
+    std::vector<std::unique_ptr<BrowserConnection>> held_open;
+    for (int i = 0; i < 12; ++i) {
+        held_open.push_back(std::make_unique<BrowserConnection>(sign_in.port()));
+        ASSERT_TRUE(held_open.back()->connected());
+        if (i % 3 == 0)
+            held_open.back()->send_text("GET /callback?code=");
+    }
+    BrowserConnection callback(sign_in.port());
+    callback.send_text("GET /callback?code=c&state=" + sign_in.state() + " HTTP/1.1\r\n\r\n");
 
+    EXPECT_EQ(callback.answer(),
+              expected_answer("200 OK", sign_in_page_texts[Language::English].page(Language::English, true)));
+    support::Result<AuthorizationCode> const signed_in = sign_in.result();
     ASSERT_TRUE(signed_in.has_value()) << signed_in.error();
-    EXPECT_EQ(signed_in->redirect_uri, "http://localhost:47832/callback");
+    EXPECT_EQ(signed_in->code, "c");
+    // The connections still open end with the sign-in.
+    for (auto const& connection : held_open)
+        EXPECT_EQ(connection->answer(), "");
+}
+
+TEST_F(BrowserSignInTest, AConnectionsTimeEndsWithTheSignIn) {
+    FakeBrowser const browser(FakeBrowserAction::RecordOnly);
+    BrowserSignInSettings settings = quick_settings();
+    settings.wait_limit = 3s;
+    settings.connection_limit = 600s;
+    RunningSignIn sign_in(browser, settings);
+    ASSERT_NE(sign_in.port(), 0) << "the browser was not opened";
+    BrowserConnection idle(sign_in.port());
+    ASSERT_TRUE(idle.connected());
+
+    bool const ended = sign_in.ends_within(60s);
+    if (!ended)
+        idle.reset(); // frees a listener that waits on this connection, so that the test ends
+    ASSERT_TRUE(ended) << "the sign-in outlived its time limit while a connection was open";
+    support::Result<AuthorizationCode> const late = sign_in.result();
+    ASSERT_FALSE(late.has_value());
+    EXPECT_EQ(late.error(), "the sign-in was not finished in time");
+    EXPECT_EQ(idle.answer(), expected_answer("404 Not Found", ""));
+}
+
+TEST_F(BrowserSignInTest, ACallbackOnIpv6LoopbackIsServedLikeOneOnIpv4) {
+    if (!test_support::has_ipv6_loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    FakeBrowser const browser(FakeBrowserAction::RecordOnly);
+    RunningSignIn sign_in(browser, quick_settings());
+    ASSERT_NE(sign_in.port(), 0) << "the browser was not opened";
+    // "localhost" may resolve to ::1 first: no other program may listen there.
+    EXPECT_FALSE(PortHolder(sign_in.port(), AF_INET6).held());
+
+    BrowserConnection callback(sign_in.port(), AF_INET6);
+    ASSERT_TRUE(callback.connected());
+    callback.send_text("GET /callback?code=six&state=" + sign_in.state() + " HTTP/1.1\r\n\r\n");
+
+    EXPECT_EQ(callback.answer(),
+              expected_answer("200 OK", sign_in_page_texts[Language::English].page(Language::English, true)));
+    support::Result<AuthorizationCode> const signed_in = sign_in.result();
+    ASSERT_TRUE(signed_in.has_value()) << signed_in.error();
+    EXPECT_EQ(signed_in->code, "six");
+    EXPECT_EQ(signed_in->redirect_uri, "http://localhost:" + std::to_string(sign_in.port()) + "/callback");
+}
+
+TEST_F(BrowserSignInTest, TakesTheNextPortWhenOneIsHeldOnEitherLoopback) {
+    for (int const family : {AF_INET, AF_INET6}) {
+        if (family == AF_INET6 && !test_support::has_ipv6_loopback())
+            continue;
+        PortHolder const first(47831, family);
+        ASSERT_TRUE(first.held()) << family;
+        FakeBrowser const browser(FakeBrowserAction::Follow);
+
+        support::Result<AuthorizationCode> const signed_in =
+            sign_in_through_service(browser, "code", Language::English);
+
+        ASSERT_TRUE(signed_in.has_value()) << signed_in.error();
+        EXPECT_EQ(signed_in->redirect_uri, "http://localhost:47832/callback") << family;
+    }
 }
 
 TEST_F(BrowserSignInTest, OpensNothingWhenEveryPortIsHeld) {

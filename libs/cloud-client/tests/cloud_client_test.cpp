@@ -4,6 +4,7 @@
 
 #include "cloud_test_support.h"
 #include "fake_cloud_service.h"
+#include "keep_alive_server.h"
 
 #include <gtest/gtest.h>
 
@@ -376,6 +377,47 @@ TEST_F(CloudClientTest, ServersThatCannotBeReachedGiveTheirTexts) {
     EXPECT_TRUE(api_failure.starts_with("Mirtel's server cannot be reached: ")) << api_failure;
     EXPECT_TRUE(auth_failure.starts_with("the sign-in service cannot be reached: ")) << auth_failure;
     EXPECT_TRUE(fs::exists(home.account_file()));
+}
+
+// The cloud API closes a kept-alive connection without answering: the call
+// fails as unreachable, having reached the service once, and is sent again
+// only as the one retry after a refused token.
+TEST_F(CloudClientTest, ACallReachesTheServiceOncePerAttempt) {
+    store_account();
+    using Step = fake_service::KeepAliveServer::Step;
+    fake_service::KeepAliveServer api({
+        Step{200, R"({"email": "ada@example.com"})"},
+        Step{0, "", true},
+        Step{401, R"({"error": "unauthorized"})"},
+        Step{0, "", true},
+    });
+    auto const api_client = make_client(api.base_url(), service.base_url() + "/auth");
+    cloud_protocol::GuidanceRequest const request{};
+
+    ASSERT_TRUE(api_client->account());
+    std::string const unanswered = failure_text(api_client->guidance(request));
+    std::string const unanswered_retry = failure_text(api_client->guidance(request));
+
+    EXPECT_EQ(unanswered, "Mirtel's server cannot be reached: Empty reply from server");
+    EXPECT_EQ(unanswered_retry, "Mirtel's server cannot be reached: Empty reply from server");
+    auto const received = api.received();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[0].request_line, "GET /v1/account HTTP/1.1");
+    for (std::size_t i = 1; i < received.size(); ++i) {
+        EXPECT_EQ(received[i].request_line, "POST /v1/guidance HTTP/1.1") << i;
+        EXPECT_EQ(received[i].body, cloud_protocol::write_record(request)) << i;
+    }
+    EXPECT_EQ(received[1].connection, received[0].connection);
+    EXPECT_EQ(token_request_count(), 2u);
+}
+
+TEST_F(CloudClientTest, AnAccessTokenThatWouldChangeTheRequestIsNeverSent) {
+    store_account();
+    token_endpoint = [](RecordedRequest const&) { return token_answer("a\\r\\nX-Injected: 1", 3600); };
+
+    EXPECT_EQ(failure_text(client->account()),
+              "the sign-in service's answer: the access token is not a valid bearer token");
+    EXPECT_EQ(api_request_count(), 0u);
 }
 
 TEST_F(CloudClientTest, SignOutForgetsTheTokenAndTheAccount) {

@@ -2,15 +2,18 @@
 
 #include "cloud_test_support.h"
 #include "fake_cloud_service.h"
+#include "keep_alive_server.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace mirtel::cloud_client {
 namespace {
 
 using fake_service::FakeCloudService;
+using fake_service::KeepAliveServer;
 using fake_service::RecordedRequest;
 using fake_service::ScriptedAnswer;
 
@@ -125,6 +128,111 @@ TEST_F(HttpClientTest, RedirectsAreFollowed) {
     auto const requests = service.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].target, "/v1/elsewhere");
+}
+
+TEST_F(HttpClientTest, RedirectsStayWithinTheOriginAndAreFew) {
+    FakeCloudService elsewhere;
+    struct Case {
+        std::string_view name;
+        int status;
+        std::string location;
+    };
+    Case const cases[] = {
+        {"another port", 307, elsewhere.base_url() + "/oauth2/token"},
+        {"another port, permanently", 308, elsewhere.base_url() + "/oauth2/token"},
+        {"another port, found", 302, elsewhere.base_url() + "/oauth2/token"},
+        {"another scheme", 307, ""}, // https at the same host and port
+    };
+    HttpClient const client;
+    FormField const fields[] = {{"refresh_token", "secret"}};
+    for (Case const& c : cases) {
+        FakeCloudService first;
+        std::string const https_here = "https" + first.base_url().substr(4) + "/oauth2/token";
+        first.add_answer({c.status, {{"Location", c.location.empty() ? https_here : c.location}}, "moved"});
+
+        support::Result<HttpAnswer> const answer = client.post_form(first.base_url() + "/oauth2/token", fields);
+
+        ASSERT_TRUE(answer.has_value()) << c.name << ": " << answer.error();
+        EXPECT_EQ(answer->status, c.status) << c.name;
+        EXPECT_EQ(answer->body, "moved") << c.name;
+        EXPECT_EQ(first.requests().size(), 1u) << c.name;
+    }
+    EXPECT_EQ(elsewhere.requests().size(), 0u);
+
+    // A redirect to itself is followed a handful of times, then handed back.
+    service.set_responder([](RecordedRequest const& request) {
+        return ScriptedAnswer{307, {{"Location", std::string(request.target)}}, "again"};
+    });
+    support::Result<HttpAnswer> const loop = client.post_form(url("/oauth2/token"), fields);
+    ASSERT_TRUE(loop.has_value()) << loop.error();
+    EXPECT_EQ(loop->status, 307);
+    auto const requests = service.requests();
+    ASSERT_EQ(requests.size(), 1u + HttpClient::most_redirects);
+    for (RecordedRequest const& request : requests)
+        EXPECT_EQ(request.body, "refresh_token=secret");
+}
+
+TEST_F(HttpClientTest, ARedirectWithinTheOriginKeepsOrDropsTheBodyByItsStatus) {
+    struct Case {
+        int status;
+        std::string_view method_after;
+        std::string_view body_after;
+    };
+    Case const cases[] = {{307, "POST", "{}"}, {308, "POST", "{}"}, {303, "GET", ""}, {302, "GET", ""}};
+    HttpClient const client;
+    for (Case const& c : cases) {
+        FakeCloudService fresh;
+        fresh.add_answer({c.status, {{"Location", "/v1/moved"}}, ""});
+        fresh.add_answer({200, {}, "here"});
+
+        support::Result<HttpAnswer> const answer = client.post_json(fresh.base_url() + "/v1/guidance", "tok", "{}");
+
+        ASSERT_TRUE(answer.has_value()) << c.status << ": " << answer.error();
+        EXPECT_EQ(answer->body, "here") << c.status;
+        auto const requests = fresh.requests();
+        ASSERT_EQ(requests.size(), 2u) << c.status;
+        EXPECT_EQ(requests[1].target, "/v1/moved") << c.status;
+        EXPECT_EQ(requests[1].method, c.method_after) << c.status;
+        EXPECT_EQ(requests[1].body, c.body_after) << c.status;
+        EXPECT_EQ(requests[1].header("Authorization"), "Bearer tok") << c.status;
+    }
+}
+
+// A service that closes a kept-alive connection without answering must not
+// get the request a second time on a new connection: it may have acted on it.
+TEST_F(HttpClientTest, ARequestReachesTheServerOnceWhenAKeptConnectionClosesUnanswered) {
+    using Exchange = std::function<support::Result<HttpAnswer>(HttpClient const&, std::string const&)>;
+    FormField const fields[] = {{"grant_type", "refresh_token"}};
+    struct Case {
+        std::string_view name;
+        Exchange exchange;
+    };
+    Case const cases[] = {
+        {"get", [](HttpClient const& client, std::string const& to) { return client.get(to, "t"); }},
+        {"json", [](HttpClient const& client, std::string const& to) { return client.post_json(to, "t", "{}"); }},
+        {"form", [&](HttpClient const& client, std::string const& to) { return client.post_form(to, fields); }},
+    };
+    for (Case const& c : cases) {
+        KeepAliveServer server({{200, "first"}, {0, "", true}, {200, "again"}});
+        HttpClient const client;
+
+        support::Result<HttpAnswer> const first = client.get(server.base_url() + "/v1/account", "t");
+        support::Result<HttpAnswer> const second = c.exchange(client, server.base_url() + "/v1/guidance");
+        support::Result<HttpAnswer> const after = client.get(server.base_url() + "/v1/account", "t");
+
+        ASSERT_TRUE(first.has_value()) << c.name << ": " << first.error();
+        EXPECT_EQ(first->body, "first") << c.name;
+        ASSERT_FALSE(second.has_value()) << c.name;
+        EXPECT_FALSE(second.error().empty()) << c.name;
+        ASSERT_TRUE(after.has_value()) << c.name << ": " << after.error();
+        EXPECT_EQ(after->body, "again") << c.name;
+        auto const received = server.received();
+        ASSERT_EQ(received.size(), 3u) << c.name;
+        EXPECT_TRUE(received[1].request_line.starts_with(c.name == "get" ? "GET /v1/guidance" : "POST /v1/guidance"))
+            << c.name;
+        // The connection of the first exchange was used again for the second.
+        EXPECT_EQ(received[1].connection, received[0].connection) << c.name;
+    }
 }
 
 TEST_F(HttpClientTest, NoAnswerIsAFailureWithADescription) {

@@ -52,6 +52,16 @@ TEST_F(TokenEndpointTest, TheCodeExchangePostsItsFormWithoutAuthorization) {
                             "&redirect_uri=http%3A%2F%2Flocalhost%3A47832%2Fcallback&code_verifier=verifier-_1");
 }
 
+TEST_F(TokenEndpointTest, AcceptsEveryCharacterOfTheBearerTokenSyntax) {
+    std::string const token = "AZaz09-._~+/==";
+    service.add_answer({200, {}, R"({"access_token": ")" + token + R"(", "expires_in": 60})"});
+
+    CloudResult<TokenAnswer> const answer = token_endpoint::refresh(http_client, auth_base_url, "client1", "r");
+
+    ASSERT_TRUE(answer.has_value()) << failure_text(answer);
+    EXPECT_EQ(answer->access_token, token);
+}
+
 TEST_F(TokenEndpointTest, TheRefreshPostsItsFormAndMayGetNoNewTokens) {
     service.add_answer({200, {}, R"({"expires_in": 18446744073709551615, "id_token": null, "access_token": "a"})"});
 
@@ -104,6 +114,18 @@ TEST_F(TokenEndpointTest, AnswersThatGiveNoTokensBecomeTheirTexts) {
         {200, R"({"access_token": "a", "refresh_token": true, "expires_in": 1})",
          reader + "invalid type: boolean, expected a string at line 1 column 43",
          reader + "invalid type: boolean, expected a string at line 1 column 43"},
+        // A token that does not fit after "Bearer " in a header.
+        {200, "{\"access_token\": \"a\\r\\nX-Injected: 1\", \"expires_in\": 60}",
+         reader + "the access token is not a valid bearer token",
+         reader + "the access token is not a valid bearer token"},
+        {200, R"({"access_token": "a b", "expires_in": 60})", reader + "the access token is not a valid bearer token",
+         reader + "the access token is not a valid bearer token"},
+        {200, R"({"access_token": "a=b", "expires_in": 60})", reader + "the access token is not a valid bearer token",
+         reader + "the access token is not a valid bearer token"},
+        {200, R"({"access_token": "é", "expires_in": 60})", reader + "the access token is not a valid bearer token",
+         reader + "the access token is not a valid bearer token"},
+        {200, R"({"access_token": "", "expires_in": 60})", reader + "the access token is not a valid bearer token",
+         reader + "the access token is not a valid bearer token"},
         // A cut answer: the reader's own quote of it would show the token.
         {200, R"({"expires_in": 60, "access_token": "secret-access)",
          reader + "syntax error while parsing value - invalid string: missing closing quote at line 1 column 49",
@@ -118,6 +140,16 @@ TEST_F(TokenEndpointTest, AnswersThatGiveNoTokensBecomeTheirTexts) {
                   c.exchange_text)
             << c.body;
     }
+}
+
+TEST_F(TokenEndpointTest, ARedirectToAnotherServerIsAnAnswerAndTakesNoTokenThere) {
+    FakeCloudService elsewhere;
+    service.add_answer({307, {{"Location", elsewhere.base_url() + "/oauth2/token"}}, ""});
+
+    std::string const text = failure_text(token_endpoint::refresh(http_client, auth_base_url, "client1", "r"));
+
+    EXPECT_EQ(text, "the sign-in service answered HTTP 307 Temporary Redirect");
+    EXPECT_EQ(elsewhere.requests().size(), 0u);
 }
 
 TEST_F(TokenEndpointTest, NoAnswerGivesTheUnreachableText) {

@@ -1,5 +1,7 @@
 #include "mirtel/support/file_access.h"
 
+#include "mirtel/support/unique_fd.h"
+
 #include "temporary_directory.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +37,15 @@ TEST_F(FileAccessTest, TheTemporaryOfAReplacementAtWorkIsKept) {
     // temporary file locked; once it is gone, so is its lock.
     fs::path const in_use = directory_ / ".account.json.Wrk123";
     write_file(in_use, "being written");
-    int const writer = ::open(in_use.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    UniqueFd writer(::open(in_use.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(writer);
+    ASSERT_EQ(::flock(writer.get(), LOCK_EX), 0);
 
     ASSERT_TRUE(replace_file(path_, "new", 0600));
     ASSERT_TRUE(remove_file(path_));
     EXPECT_EQ(contents_of(in_use), "being written");
 
-    ::close(writer);
+    writer.reset();
     ASSERT_TRUE(replace_file(path_, "newer", 0600));
     EXPECT_FALSE(fs::exists(in_use));
     EXPECT_EQ(contents_of(path_), "newer");

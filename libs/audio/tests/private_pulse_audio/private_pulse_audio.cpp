@@ -68,15 +68,22 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// The daemon's configuration script: the socket, the null sink and, when
+// asked for, a source fed through a pipe as the default input.
+void write_script(std::string const& directory, std::optional<std::uint32_t> microphone_rate) {
+    std::ofstream script(directory + "/daemon.pa");
+    script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << directory << "/native\n"
+           << "load-module module-null-sink sink_name=out\n";
+    if (microphone_rate)
+        script << "load-module module-pipe-source source_name=microphone file=" << directory
+               << "/microphone format=s16le channels=1 rate=" << *microphone_rate << "\n"
+               << "set-default-source microphone\n";
+}
+
 support::Result<pid_t> spawn_daemon(std::string const& directory) {
     std::vector<std::string> arguments{
-        "pulseaudio",
-        "-n",
-        "--daemonize=no",
-        "--exit-idle-time=-1",
-        "--use-pid-file=no",
-        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + directory + "/native",
-        "--load=module-null-sink sink_name=out",
+        "pulseaudio",        "-n", "--daemonize=no",         "--exit-idle-time=-1",
+        "--use-pid-file=no", "-F", directory + "/daemon.pa",
     };
     std::vector<std::string> environment = daemon_environment(directory);
     std::vector<char*> argument_pointers = pointers_to(arguments);
@@ -127,6 +134,16 @@ void end_daemon(pid_t daemon) {
 } // namespace
 
 support::Result<std::unique_ptr<PrivatePulseAudio>> PrivatePulseAudio::start() {
+    return start(std::nullopt);
+}
+
+support::Result<std::unique_ptr<PrivatePulseAudio>>
+PrivatePulseAudio::start_with_microphone(std::uint32_t sample_rate) {
+    return start(sample_rate);
+}
+
+support::Result<std::unique_ptr<PrivatePulseAudio>>
+PrivatePulseAudio::start(std::optional<std::uint32_t> microphone_rate) {
     support::Result<support::test_fixtures::TemporaryDirectory> made =
         support::test_fixtures::TemporaryDirectory::make("mirtel-pulse");
     if (!made)
@@ -136,6 +153,7 @@ support::Result<std::unique_ptr<PrivatePulseAudio>> PrivatePulseAudio::start() {
     std::filesystem::create_directory(directory + "/runtime");
     std::filesystem::permissions(directory + "/runtime", std::filesystem::perms::owner_all);
     std::ofstream(directory + "/home/.asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+    write_script(directory, microphone_rate);
 
     pid_t const daemon = MIRTEL_TRY(spawn_daemon(directory));
     bool daemon_ended = false;
@@ -145,6 +163,10 @@ support::Result<std::unique_ptr<PrivatePulseAudio>> PrivatePulseAudio::start() {
         return std::unexpected(ready.error());
     }
     return std::unique_ptr<PrivatePulseAudio>(new PrivatePulseAudio(std::move(*made), daemon));
+}
+
+std::string PrivatePulseAudio::microphone_pipe() const {
+    return (directory_.path() / "microphone").string();
 }
 
 PrivatePulseAudio::PrivatePulseAudio(support::test_fixtures::TemporaryDirectory directory, pid_t daemon)

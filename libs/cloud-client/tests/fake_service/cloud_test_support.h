@@ -59,10 +59,18 @@ inline std::string closed_port_url() {
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
-// True when a listener could bind `port` on 127.0.0.1 now, as the sign-in's
-// own listener binds it.
+using support::test_fixtures::has_ipv6_loopback;
+
+// True when a listener could bind `port` on 127.0.0.1 now, and on ::1 where
+// the machine has it, as the sign-in's own listener binds it.
 inline bool port_is_free(std::uint16_t port) {
-    return support::test_fixtures::bound_loopback_socket(port, {.reuse_address = true}).has_value();
+    for (int const family : {AF_INET, AF_INET6}) {
+        if (family == AF_INET6 && !has_ipv6_loopback())
+            continue;
+        if (!support::test_fixtures::bound_loopback_socket(port, {.family = family, .reuse_address = true}))
+            return false;
+    }
+    return true;
 }
 
 // The sign-in ports lie in the range the system draws client ports from, so

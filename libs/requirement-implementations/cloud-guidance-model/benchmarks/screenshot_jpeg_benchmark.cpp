@@ -1,6 +1,9 @@
 // Each screenshot_jpeg case stands beside a bare libturbojpeg encode of an
 // RGB image of its JPEG's size: scaling, dropping alpha and encoding together
-// should stay within three times the bare encode.
+// should stay within two times the bare encode. The scaling runs on a few
+// threads while the encoder takes its first rows, so both are timed on the
+// wall clock; on a machine busy with other work the threads wait for a core
+// and the figures say little.
 
 #include "mirtel/cloud_guidance_model/screenshot_jpeg.h"
 
@@ -76,7 +79,8 @@ BENCHMARK(screenshot_jpeg)
     ->Args({3840, 2160, 1})
     ->Args({5120, 2880, 2})
     ->Args({1920, 1080, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(bare_jpeg_encode)->Args({1512, 982})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(bare_jpeg_encode)->Args({1512, 982})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

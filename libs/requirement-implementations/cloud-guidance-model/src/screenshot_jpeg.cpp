@@ -1,5 +1,6 @@
 #include "mirtel/cloud_guidance_model/screenshot_jpeg.h"
 
+#include "libjpeg_row_encoder.h"
 #include "triangle_resize.h"
 
 #include "mirtel/support/numeric.h"
@@ -75,9 +76,15 @@ support::Result<std::string> screenshot_jpeg(session::Screenshot const& screensh
     // screenshot in place and skips the alpha bytes itself.
     if (size == ImageSize{image.width, image.height})
         return encode_jpeg(image.pixels, size, TJPF_RGBX);
+    // The encoder takes the scaled rows in order while the resize's helper
+    // threads are still making the later ones.
     auto const rgb = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{size.width} * size.height * 3);
-    resize_to_rgb(image, size.width, size.height, rgb.get());
-    return encode_jpeg(rgb.get(), size, TJPF_RGB);
+    ParallelResize resize(image, size.width, size.height, rgb.get());
+    support::Result<std::string> jpeg = encode_rgb_rows(rgb.get(), size.width, size.height,
+                                                        [&](std::uint32_t row) { return resize.rows_made_from(row); });
+    if (!jpeg)
+        return std::unexpected(encoding_failure(jpeg.error().c_str()));
+    return jpeg;
 }
 
 } // namespace mirtel::cloud_guidance_model

@@ -1,10 +1,14 @@
 #include "triangle_resize.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // The filter is separable: each output row is first blended from source rows
@@ -234,18 +238,95 @@ void blend_columns(std::uint8_t const* row, AxisFilter const& columns, PairedWei
     }
 }
 
-} // namespace
-
-void resize_to_rgb(RgbaImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb) {
-    AxisFilter const columns = triangle_filter(source.width, width);
-    AxisFilter const rows = triangle_filter(source.height, height);
-    PairedWeights const paired = paired_weights(columns, width);
+// Output rows [begin, end), with scratch room of their own.
+void resize_rows(RgbaImage source, AxisFilter const& rows, AxisFilter const& columns, PairedWeights const& paired,
+                 std::uint32_t width, std::uint32_t begin, std::uint32_t end, std::uint8_t* rgb) {
     std::vector<U16x8> tap_weights(rows.taps);
     std::vector<std::uint8_t> row(std::size_t{source.width} * 4 + 8);
-    for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t y = begin; y < end; ++y) {
         blend_rows(source, rows, y, tap_weights.data(), row.data());
         blend_columns(row.data(), columns, paired, width, rgb + std::size_t{y} * width * 3);
     }
+}
+
+// Rows are made in chunks of this many, which any thread may take: small
+// enough that a thread the system runs less often holds up the others only
+// briefly, large enough that the threads rarely meet at the counter.
+constexpr std::uint32_t chunk_rows = 16;
+
+} // namespace
+
+// What the threads of one resize share.
+struct ParallelResize::Work {
+    RgbaImage source;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint8_t* rgb;
+    AxisFilter columns;
+    AxisFilter rows;
+    PairedWeights paired;
+    std::uint32_t chunks;
+    std::atomic<std::uint32_t> next_chunk = 0;
+    std::unique_ptr<std::atomic<bool>[]> chunk_made;
+
+    Work(RgbaImage source_image, std::uint32_t target_width, std::uint32_t target_height, std::uint8_t* target)
+        : source(source_image), width(target_width), height(target_height), rgb(target),
+          columns(triangle_filter(source.width, width)), rows(triangle_filter(source.height, height)),
+          paired(paired_weights(columns, width)), chunks((height + chunk_rows - 1) / chunk_rows),
+          chunk_made(std::make_unique<std::atomic<bool>[]>(chunks)) {}
+
+    // Makes the next chunk nobody has taken yet; false when there is none.
+    bool make_next_chunk() {
+        std::uint32_t const chunk = next_chunk++;
+        if (chunk >= chunks)
+            return false;
+        std::uint32_t const begin = chunk * chunk_rows;
+        resize_rows(source, rows, columns, paired, width, begin, std::min(begin + chunk_rows, height), rgb);
+        chunk_made[chunk].store(true, std::memory_order_release);
+        chunk_made[chunk].notify_all();
+        return true;
+    }
+};
+
+unsigned default_resize_threads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+}
+
+ParallelResize::ParallelResize(RgbaImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb,
+                               unsigned threads)
+    : work_(std::make_unique<Work>(source, width, height, rgb)) {
+    std::uint32_t const helper_count = std::min(std::max(threads, 1U), std::max(work_->chunks, 1U)) - 1;
+    helpers_.reserve(helper_count);
+    for (std::uint32_t i = 0; i < helper_count; ++i) {
+        try {
+            helpers_.emplace_back([work = work_.get()] {
+                while (work->make_next_chunk()) {}
+            });
+        } catch (std::system_error const&) {
+            break; // fewer threads share the chunks
+        }
+    }
+}
+
+ParallelResize::~ParallelResize() = default;
+
+std::uint32_t ParallelResize::rows_made_from(std::uint32_t row) {
+    std::uint32_t chunk = row / chunk_rows;
+    // Rather than wait for the chunk another thread is making, make one of
+    // the chunks after it.
+    while (!work_->chunk_made[chunk].load(std::memory_order_acquire)) {
+        if (!work_->make_next_chunk())
+            work_->chunk_made[chunk].wait(false, std::memory_order_acquire);
+    }
+    while (chunk + 1 < work_->chunks && work_->chunk_made[chunk + 1].load(std::memory_order_acquire))
+        ++chunk;
+    return std::min((chunk + 1) * chunk_rows, work_->height);
+}
+
+void resize_to_rgb(RgbaImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb, unsigned threads) {
+    ParallelResize resize(source, width, height, rgb, threads);
+    for (std::uint32_t row = 0; row < height;)
+        row = resize.rows_made_from(row);
 }
 
 } // namespace mirtel::cloud_guidance_model

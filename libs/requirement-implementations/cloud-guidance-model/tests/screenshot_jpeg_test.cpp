@@ -185,5 +185,74 @@ TEST(TriangleResize, MatchesTheFilterInFloatingPoint) {
     }
 }
 
+// Busy pixels, so that every rounding of the filter shows.
+std::vector<std::uint8_t> busy_pixels(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>((i * 2654435761U >> 13) ^ (i / 4096));
+    return pixels;
+}
+
+std::uint64_t fnv1a(std::vector<std::uint8_t> const& bytes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (std::uint8_t const byte : bytes)
+        hash = (hash ^ byte) * 1099511628211ULL;
+    return hash;
+}
+
+// The bytes the resize made when it ran on one thread only: shared among
+// threads in any way, it still makes exactly these.
+TEST(TriangleResize, MakesTheSameBytesOnAnyNumberOfThreads) {
+    struct Case {
+        std::uint32_t source_width, source_height, width, height;
+        std::uint64_t hash;
+    };
+    for (Case const& c : std::vector<Case>{
+             {1000, 700, 500, 350, 0x05477c3b0717621dULL},
+             {1283, 977, 641, 488, 0x6790b0a333a9aa01ULL},
+             {3024, 1964, 1512, 982, 0xe39d7c1d517be1d5ULL},
+             {640, 480, 211, 97, 0x71cfa517aae0d0d4ULL},
+         }) {
+        std::vector<std::uint8_t> const pixels = busy_pixels(c.source_width, c.source_height);
+        for (unsigned const threads : {1U, 3U, 4U, 64U}) {
+            std::vector<std::uint8_t> rgb(std::size_t{c.width} * c.height * 3);
+            resize_to_rgb(RgbaImage{pixels.data(), c.source_width, c.source_height}, c.width, c.height, rgb.data(),
+                          threads);
+            EXPECT_EQ(fnv1a(rgb), c.hash) << c.source_width << " × " << c.source_height << " on " << threads;
+        }
+    }
+}
+
+// The encoder takes the scaled rows while they are still being made, yet
+// the JPEG is byte for byte libturbojpeg's encode of the finished image.
+TEST(ScreenshotJpeg, IsTheBareEncodeOfTheScaledImage) {
+    struct Case {
+        std::uint32_t width, height;
+        double scale_factor;
+    };
+    for (Case const& c : std::vector<Case>{{3024, 1964, 2.0}, {2561, 1441, 1.0}, {1, 5000, 2.0}, {37, 23, 2.0}}) {
+        Screenshot screenshot{.pixels =
+                                  std::make_shared<std::vector<std::uint8_t> const>(busy_pixels(c.width, c.height)),
+                              .width = c.width,
+                              .height = c.height,
+                              .scale_factor = c.scale_factor};
+        auto const jpeg = screenshot_jpeg(screenshot);
+        ASSERT_TRUE(jpeg) << jpeg.error();
+        JpegSize const size = jpeg_size(*jpeg);
+        std::vector<std::uint8_t> rgb(std::size_t(size.width) * size.height * 3);
+        resize_to_rgb(RgbaImage{screenshot.pixels->data(), c.width, c.height}, size.width, size.height, rgb.data(), 1);
+        tjhandle const compressor = tjInitCompress();
+        unsigned char* expected = nullptr;
+        unsigned long expected_size = 0;
+        ASSERT_EQ(tjCompress2(compressor, rgb.data(), size.width, 0, size.height, TJPF_RGB, &expected, &expected_size,
+                              TJSAMP_420, 80, 0),
+                  0);
+        EXPECT_EQ(*jpeg, std::string(reinterpret_cast<char const*>(expected), expected_size))
+            << c.width << " × " << c.height << " at " << c.scale_factor;
+        tjFree(expected);
+        tjDestroy(compressor);
+    }
+}
+
 } // namespace
 } // namespace mirtel::cloud_guidance_model

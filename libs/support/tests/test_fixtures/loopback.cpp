@@ -2,32 +2,48 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
+#include <sys/time.h>
 
 namespace mirtel::support::test_fixtures {
 
 namespace {
 
-sockaddr_in loopback_address(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
+// A socket address on the loopback of `family`.
+struct LoopbackAddress {
+    LoopbackAddress(int family, std::uint16_t port) {
+        if (family == AF_INET6) {
+            auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
+            ipv6.sin6_family = AF_INET6;
+            ipv6.sin6_port = htons(port);
+            ipv6.sin6_addr = in6addr_loopback;
+            length = sizeof ipv6;
+        } else {
+            auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
+            ipv4.sin_family = AF_INET;
+            ipv4.sin_port = htons(port);
+            ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof ipv4;
+        }
+    }
+    sockaddr const* get() const { return reinterpret_cast<sockaddr const*>(&storage); }
+
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
 
 } // namespace
 
 std::optional<UniqueFd> bound_loopback_socket(std::uint16_t port, LoopbackOptions options) {
-    UniqueFd socket_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd socket_fd(socket(options.family, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket_fd)
         return std::nullopt;
-    if (options.reuse_address) {
-        int const reuse = 1;
-        setsockopt(socket_fd.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    }
-    sockaddr_in const address = loopback_address(port);
-    if (bind(socket_fd.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0)
+    int const on = 1;
+    if (options.reuse_address)
+        setsockopt(socket_fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (options.family == AF_INET6)
+        setsockopt(socket_fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    LoopbackAddress const address(options.family, port);
+    if (bind(socket_fd.get(), address.get(), address.length) != 0)
         return std::nullopt;
     if (options.backlog && listen(socket_fd.get(), *options.backlog) != 0)
         return std::nullopt;
@@ -35,21 +51,33 @@ std::optional<UniqueFd> bound_loopback_socket(std::uint16_t port, LoopbackOption
 }
 
 std::uint16_t bound_port(int socket) {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return 0;
-    return ntohs(address.sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<sockaddr_in6 const&>(address).sin6_port);
+    return ntohs(reinterpret_cast<sockaddr_in const&>(address).sin_port);
 }
 
-std::optional<UniqueFd> loopback_connection(std::uint16_t port) {
-    UniqueFd socket_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+std::optional<UniqueFd> loopback_connection(std::uint16_t port, int family, int read_limit_seconds) {
+    UniqueFd socket_fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket_fd)
         return std::nullopt;
-    sockaddr_in const address = loopback_address(port);
-    if (connect(socket_fd.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0)
+    if (read_limit_seconds > 0) {
+        timeval const read_limit{read_limit_seconds, 0};
+        setsockopt(socket_fd.get(), SOL_SOCKET, SO_RCVTIMEO, &read_limit, sizeof read_limit);
+    }
+    LoopbackAddress const address(family, port);
+    if (connect(socket_fd.get(), address.get(), address.length) != 0)
         return std::nullopt;
     return socket_fd;
+}
+
+bool has_ipv6_loopback() {
+    UniqueFd const probe(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    LoopbackAddress const address(AF_INET6, 0);
+    return probe && bind(probe.get(), address.get(), address.length) == 0;
 }
 
 } // namespace mirtel::support::test_fixtures

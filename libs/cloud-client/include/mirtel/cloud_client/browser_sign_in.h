@@ -28,7 +28,7 @@ struct BrowserSignInSettings {
     // How long the sign-in waits for the browser to come back.
     std::chrono::milliseconds wait_limit = std::chrono::seconds(600);
     // The whole time one connection to the listener may take to send its
-    // request.
+    // request; never more than the sign-in has left.
     std::chrono::milliseconds connection_limit = std::chrono::seconds(5);
 };
 
@@ -41,13 +41,14 @@ std::string redirect_uri(std::uint16_t port);
 std::string authorize_url(std::string_view auth_base_url, std::string_view client_id, std::string_view redirect,
                           std::string_view state, std::string_view code_challenge, configuration::Language language);
 
-// Signs the user in through the browser: listens on 127.0.0.1 at the first
-// free sign-in port, opens the authorize URL with the opener (without
-// waiting for it to end: xdg-open may stay until the browser exits), and
-// waits for the browser to come back to the callback with this sign-in's
+// Signs the user in through the browser: listens on 127.0.0.1 and ::1 at the
+// first sign-in port free on both, opens the authorize URL with the opener
+// (without waiting for it to end: xdg-open may stay until the browser exits),
+// and waits for the browser to come back to the callback with this sign-in's
 // state. Requests that are not that callback are answered with an error page
-// and the wait goes on. Blocks the calling thread for up to the wait limit;
-// keeps no shared state. Failures are finished English sentences.
+// and the wait goes on; connections are served together, so one that sends
+// slowly holds no other back. Blocks the calling thread for up to the wait
+// limit; keeps no shared state. Failures are finished English sentences.
 support::Result<AuthorizationCode> sign_in_with_browser(std::string_view auth_base_url, std::string_view client_id,
                                                         configuration::Language language,
                                                         BrowserSignInSettings const& settings = {});

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,14 +41,21 @@ struct HttpClientLimits {
 
 // The HTTP client of the cloud client, over libcurl: HTTP/1.1, TLS
 // verification and proxies from the environment as libcurl does them,
-// redirects followed, compressed answers accepted, no User-Agent of its own.
-// Configured once and shared by every exchange; usable from several threads
-// at once (each exchange takes an idle libcurl handle of its own, so
-// connections are reused between exchanges). Failures to get an answer come
-// back as libcurl's description of the failure; nothing is ever written to
-// standard error, and requests are never traced (they carry bearer tokens).
+// redirects followed only within the request's origin and only a few times,
+// compressed answers accepted, no User-Agent of its own. Configured once and
+// shared by every exchange; usable from several threads at once (each
+// exchange takes an idle libcurl handle of its own, so connections that were
+// idle only briefly are reused between exchanges). Each request reaches the
+// server at most once: a connection that ends without an answer is a failure,
+// never a silent resend. Failures to get an answer come back as libcurl's
+// description of the failure; nothing is ever written to standard error, and
+// requests are never traced (they carry bearer tokens).
 class HttpClient {
 public:
+    // Redirects followed in one exchange; the next one is handed back as the
+    // answer.
+    static constexpr int most_redirects = 5;
+
     explicit HttpClient(HttpClientLimits limits = {});
     ~HttpClient();
     HttpClient(HttpClient const&) = delete;
@@ -67,12 +75,22 @@ public:
 
 private:
     struct Exchange;
+    struct Redirect {
+        std::string url;
+        bool drops_body; // the next request is a GET
+    };
+    // One request and its answer; a redirect that the answer asks for.
+    struct Step {
+        support::Result<HttpAnswer> answer;
+        std::optional<Redirect> redirect;
+    };
     struct HandleDeleter {
         void operator()(void* handle) const;
     };
     using Handle = std::unique_ptr<void, HandleDeleter>;
 
     support::Result<HttpAnswer> perform(Exchange const& exchange) const;
+    Step perform_step(void* handle, Exchange const& exchange, std::chrono::steady_clock::time_point deadline) const;
     Handle take_handle() const;
     void give_back(Handle handle) const;
 
