@@ -103,7 +103,7 @@ demo_requirements(support::Result<primary_display::PrimaryDisplay> display,
         .speech_synthesizer = std::make_unique<scripted_speech_synthesizer::ScriptedSpeechSynthesizer>(
             scripted_speech_synthesizer::ScriptedSpeechSynthesizer::echoing()),
         .screen_capturer = std::make_unique<scripted_screen_capturer::ScriptedScreenCapturer>(capturer),
-        .pointer_observer = make_pointer_observer(display->scale_factor),
+        .pointer_observer = make_pointer_observer(*display),
         .clock = std::make_unique<system_clock::SystemClock>(),
     };
 }

@@ -20,8 +20,8 @@ struct PointerFactory {
     std::optional<double> asked_scale;
 
     MakePointerObserver make() {
-        return [this](double scale_factor) {
-            asked_scale = scale_factor;
+        return [this](PrimaryDisplay const& display) {
+            asked_scale = display.scale_factor;
             return std::make_unique<StillPointer>();
         };
     }

@@ -1,14 +1,8 @@
 #include "mirtel/configuration/shortcut.h"
-#include "mirtel/configuration/x11_keysyms.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/XF86keysym.h>
-#include <X11/keysym.h>
-
-#include <set>
 #include <string>
-#include <vector>
 
 namespace mirtel::configuration {
 namespace {
@@ -94,37 +88,6 @@ TEST(Shortcut, PrintsModifiersInFixedOrderAndUnknownCodesSafely) {
     EXPECT_EQ(default_shortcut.to_string(), "F12");
     EXPECT_EQ((Shortcut{.modifiers = super | shift | alt | ctrl, .key = 19}.to_string()), "Ctrl+Alt+Shift+Super+KeyA");
     EXPECT_EQ((Shortcut{.modifiers = 0x1000, .key = 255}.to_string()), "Unidentified");
-}
-
-TEST(X11Keysyms, StandForTheKeysOnAUsLayout) {
-    auto keysym_of = [](std::string_view name) { return x11_keysym(Shortcut::parse(name).value().key); };
-    EXPECT_EQ(keysym_of("F12"), XK_F12);
-    EXPECT_EQ(keysym_of("F35"), XK_F35);
-    EXPECT_EQ(keysym_of("KeyA"), XK_a);
-    EXPECT_EQ(keysym_of("Digit7"), XK_7);
-    EXPECT_EQ(keysym_of("Space"), XK_space);
-    EXPECT_EQ(keysym_of("Numpad0"), XK_KP_0);
-    EXPECT_EQ(keysym_of("Escape"), XK_Escape);
-    EXPECT_EQ(keysym_of("AudioVolumeUp"), XF86XK_AudioRaiseVolume);
-    EXPECT_EQ(keysym_of("ZoomToggle"), XF86XK_FullScreen);
-    EXPECT_EQ(x11_keysym(key_code_unidentified), 0u);
-    EXPECT_EQ(x11_keysym(255), 0u);
-}
-
-TEST(X11Keysyms, EveryLetterDigitAndFunctionKeyHasItsOwn) {
-    std::vector<std::string> names;
-    for (char letter = 'A'; letter <= 'Z'; ++letter)
-        names.push_back(std::string("Key") + letter);
-    for (char digit = '0'; digit <= '9'; ++digit)
-        names.push_back(std::string("Digit") + digit);
-    for (int number = 1; number <= 35; ++number)
-        names.push_back("F" + std::to_string(number));
-    std::set<std::uint32_t> keysyms;
-    for (std::string const& name : names) {
-        std::uint32_t const keysym = x11_keysym(Shortcut::parse(name).value().key);
-        EXPECT_NE(keysym, 0u) << name;
-        EXPECT_TRUE(keysyms.insert(keysym).second) << name;
-    }
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
+
+#include <pthread.h>
 
 namespace mirtel::x11 {
 
@@ -20,6 +23,14 @@ int handle_protocol_error(::Display* display, XErrorEvent* event) {
     ProtocolError const error{event->error_code, event->request_code, event->minor_code};
     if (!ErrorTrap::catch_error(display, error))
         support::write_diagnostic("an X request failed: " + describe(display, error));
+    return 0;
+}
+
+// Xlib's own handler ends the process here already; this one only reports,
+// and then the connection's exit handler decides (by default it ends the
+// process, see survive_connection_loss).
+int handle_lost_connection(::Display* display) {
+    support::write_diagnostic("the connection to the X server " + std::string(DisplayString(display)) + " was lost");
     return 0;
 }
 
@@ -45,6 +56,7 @@ support::Result<DisplayConnection> open_display() {
     std::call_once(once, [] {
         XInitThreads();
         XSetErrorHandler(handle_protocol_error);
+        XSetIOErrorHandler(handle_lost_connection);
     });
     char const* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0')
@@ -53,6 +65,17 @@ support::Result<DisplayConnection> open_display() {
     if (display == nullptr)
         return std::unexpected("the X display " + std::string(name) + " cannot be opened");
     return DisplayConnection(display);
+}
+
+void survive_connection_loss(::Display* display, bool& lost) {
+    // A write to a server that went away raises SIGPIPE on the writing
+    // thread, which would end the process before Xlib sees the error.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    XSetIOErrorExitHandler(
+        display, [](::Display*, void* flag) { *static_cast<bool*>(flag) = true; }, &lost);
 }
 
 ErrorTrap::ErrorTrap(::Display* display) : display_(display), outer_(innermost_trap) {

@@ -36,5 +36,22 @@ TEST(ErrorTrap, CatchesAFailedRequestInsteadOfEndingTheProcess) {
     EXPECT_NE(describe(display->get(), *error).find("BadWindow"), std::string::npos);
 }
 
+TEST(SurviveConnectionLoss, ABrokenConnectionIsReportedInsteadOfEndingTheProcess) {
+    bool lost = false;
+    DisplayConnection display;
+    {
+        auto server = test_fixtures::PrivateXServer::start({.compositing = false});
+        ASSERT_TRUE(server) << server.error();
+        support::Result<DisplayConnection> opened = open_display();
+        ASSERT_TRUE(opened) << opened.error();
+        display = std::move(*opened);
+        survive_connection_loss(display.get(), lost);
+        XSync(display.get(), False);
+        EXPECT_FALSE(lost);
+    }
+    XSync(display.get(), False);
+    EXPECT_TRUE(lost);
+}
+
 } // namespace
 } // namespace mirtel::x11

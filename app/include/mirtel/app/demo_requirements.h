@@ -14,8 +14,10 @@
 
 namespace mirtel::app {
 
-// Makes the real pointer observer for the primary display's scale factor.
-using MakePointerObserver = std::function<std::unique_ptr<session::PointerObserver>(double scale_factor)>;
+// Makes the real pointer observer for the primary display (its scale factor
+// and, on X11, where it starts on the desktop).
+using MakePointerObserver =
+    std::function<std::unique_ptr<session::PointerObserver>(primary_display::PrimaryDisplay const& display)>;
 
 // The requirements of the demonstration: a scripted session in which the
 // user is heard asking, in Italian, to scan a document, and the helper walks

@@ -4,6 +4,7 @@
 
 #include "mirtel/support/base64.h"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -30,39 +31,57 @@ struct WireReason {
     wire::QueryReason operator()(session::query_reason::WaitOver) const { return wire::query_reason::WaitOver{}; }
 };
 
-session::ScreenRect screen_rect(wire::PixelRect const& rect) {
-    return {rect.x, rect.y, rect.width, rect.height};
+using GuidanceResult = session::RequirementResult<session::Guidance>;
+
+// The wire takes any JSON number. A target that is not a number, or so far
+// out that the overlay's arithmetic on it overflows, would leave the helper
+// without a place to stand (and redrawing for ever): no screen is a million
+// pixels across.
+constexpr double largest_coordinate = 1'000'000.0;
+
+session::RequirementResult<session::ScreenRect> screen_rect(wire::PixelRect const& rect) {
+    for (double const value : {rect.x, rect.y, rect.width, rect.height})
+        if (!(std::abs(value) <= largest_coordinate))
+            return std::unexpected(
+                session::RequirementError{"the guidance model: a target rectangle that is not a number or lies "
+                                          "beyond a million pixels"});
+    return session::ScreenRect{rect.x, rect.y, rect.width, rect.height};
 }
 
 struct SessionStep {
-    session::Step operator()(wire::ClickStep& step) const {
-        return session::ClickStep{.instruction = std::move(step.instruction),
-                                  .detail = std::move(step.detail),
-                                  .target_label = std::move(step.target_label),
-                                  .target = screen_rect(step.target),
-                                  .recovery = step.recovery,
-                                  .completes_request = step.completes_request};
+    GuidanceResult operator()(wire::ClickStep& step) const {
+        session::RequirementResult<session::ScreenRect> const target = screen_rect(step.target);
+        if (!target)
+            return std::unexpected(target.error());
+        return session::Step{session::ClickStep{.instruction = std::move(step.instruction),
+                                                .detail = std::move(step.detail),
+                                                .target_label = std::move(step.target_label),
+                                                .target = *target,
+                                                .recovery = step.recovery,
+                                                .completes_request = step.completes_request}};
     }
-    session::Step operator()(wire::ManualStep& step) const {
-        return session::ManualStep{.instruction = std::move(step.instruction),
-                                   .detail = std::move(step.detail),
-                                   .recovery = step.recovery,
-                                   .completes_request = step.completes_request};
+    GuidanceResult operator()(wire::ManualStep& step) const {
+        return session::Step{session::ManualStep{.instruction = std::move(step.instruction),
+                                                 .detail = std::move(step.detail),
+                                                 .recovery = step.recovery,
+                                                 .completes_request = step.completes_request}};
     }
 };
 
 struct SessionGuidance {
-    session::Guidance operator()(wire::Step& step) const { return std::visit(SessionStep{}, step); }
-    session::Guidance operator()(wire::Indication& indication) const {
-        return session::Indication{.text = std::move(indication.text),
-                                   .detail = std::move(indication.detail),
-                                   .target = screen_rect(indication.target)};
+    GuidanceResult operator()(wire::Step& step) const { return std::visit(SessionStep{}, step); }
+    GuidanceResult operator()(wire::Indication& indication) const {
+        session::RequirementResult<session::ScreenRect> const target = screen_rect(indication.target);
+        if (!target)
+            return std::unexpected(target.error());
+        return session::Indication{
+            .text = std::move(indication.text), .detail = std::move(indication.detail), .target = *target};
     }
-    session::Guidance operator()(wire::guidance::Wait) const { return session::guidance::Wait{}; }
-    session::Guidance operator()(wire::guidance::Done& done) const {
+    GuidanceResult operator()(wire::guidance::Wait) const { return session::guidance::Wait{}; }
+    GuidanceResult operator()(wire::guidance::Done& done) const {
         return session::guidance::Done{.message = std::move(done.message), .announce = done.announce};
     }
-    session::Guidance operator()(wire::guidance::CannotHelp) const { return session::guidance::CannotHelp{}; }
+    GuidanceResult operator()(wire::guidance::CannotHelp) const { return session::guidance::CannotHelp{}; }
 };
 
 } // namespace
@@ -89,7 +108,7 @@ session::RequirementResult<cloud_protocol::GuidanceRequest> guidance_request(Con
     };
 }
 
-session::Guidance session_guidance(cloud_protocol::Guidance answer) {
+session::RequirementResult<session::Guidance> session_guidance(cloud_protocol::Guidance answer) {
     return std::visit(SessionGuidance{}, answer);
 }
 

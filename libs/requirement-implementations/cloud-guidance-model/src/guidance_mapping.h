@@ -9,7 +9,7 @@
 #include "mirtel/session/requirement_interfaces.h"
 
 // The session's guidance types to the wire records and back, one to one:
-// nothing is trimmed, checked or clamped here.
+// nothing is trimmed or clamped here, and only target rectangles are checked.
 namespace mirtel::cloud_guidance_model {
 
 cloud_protocol::QueryReason wire_reason(session::QueryReason const& reason);
@@ -21,8 +21,9 @@ cloud_protocol::QueryReason wire_reason(session::QueryReason const& reason);
 session::RequirementResult<cloud_protocol::GuidanceRequest> guidance_request(ConversationFields const& conversation,
                                                                              session::GuidanceQuery const& query);
 
-// The service's answer as the session's Guidance; rectangles are taken as
-// they come.
-session::Guidance session_guidance(cloud_protocol::Guidance answer);
+// The service's answer as the session's Guidance. Rectangles are taken as
+// they come, unless one of their values is not a number or lies beyond a
+// million pixels: such an answer is an error.
+session::RequirementResult<session::Guidance> session_guidance(cloud_protocol::Guidance answer);
 
 } // namespace mirtel::cloud_guidance_model

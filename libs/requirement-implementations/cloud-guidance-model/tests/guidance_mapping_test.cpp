@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +121,41 @@ TEST(SessionGuidance, MapsEachAnswerKind) {
         {"cannot help", wire::guidance::CannotHelp{}, session::guidance::CannotHelp{}},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(session_guidance(c.answer), c.expected) << c.kind;
+        EXPECT_EQ(session_guidance(c.answer), session::RequirementResult<session::Guidance>(c.expected)) << c.kind;
+}
+
+TEST(SessionGuidance, RefusesTargetsThatAreNotNumbersOrBeyondAnyScreen) {
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        char const* name;
+        wire::PixelRect target;
+        bool accepted;
+    };
+    Case const cases[] = {
+        {"not a number", {nan, 0, 10, 10}, false},
+        {"an infinite width", {0, 0, infinity, 10}, false},
+        {"a negative infinite height", {0, 0, 10, -infinity}, false},
+        {"beyond a million pixels", {0, 1e300, 10, 10}, false},
+        {"a million pixels exactly", {-1e6, 1e6, 1e6, 1e6}, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const click = session_guidance(wire::Step{wire::ClickStep{.instruction = "Click.",
+                                                                       .detail = std::nullopt,
+                                                                       .target = c.target,
+                                                                       .target_label = std::nullopt,
+                                                                       .recovery = false,
+                                                                       .completes_request = false}});
+        auto const indication =
+            session_guidance(wire::Indication{.text = "Here.", .detail = std::nullopt, .target = c.target});
+        EXPECT_EQ(click.has_value(), c.accepted);
+        EXPECT_EQ(indication.has_value(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(click.error().message,
+                      "the guidance model: a target rectangle that is not a number or lies beyond a million pixels");
+        }
+    }
 }
 
 } // namespace

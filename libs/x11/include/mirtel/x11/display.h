@@ -30,6 +30,15 @@ using DisplayConnection = std::unique_ptr<XDisplay, DisplayCloser>;
 // ErrorTrap where one is set, and otherwise written to standard error.
 support::Result<DisplayConnection> open_display();
 
+// Xlib ends the process when a connection breaks (the server went away).
+// After this call a broken `display` sets `lost` instead, and its calls fail
+// from then on: for connections whose loss the program outlives (the screen
+// capturer's, the pointer observer's), whose owner looks at `lost` after its
+// requests and closes the connection. `lost` must outlive the connection; it
+// is set on the thread that uses the connection. Call it on that thread: it
+// also blocks SIGPIPE there, which a write to a vanished server would raise.
+void survive_connection_loss(XDisplay* display, bool& lost);
+
 // A protocol error as Xlib reports it.
 struct ProtocolError {
     unsigned char error_code = 0;

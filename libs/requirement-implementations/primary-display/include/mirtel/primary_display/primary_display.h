@@ -1,16 +1,28 @@
 #pragma once
 
+#include "mirtel/support/result.h"
+
 #include <cstdint>
 
 namespace mirtel::primary_display {
 
 // The display whose pixels are the helper's one coordinate space: the
 // screenshots, the pointer samples and every target count in them, from its
-// top-left corner.
+// top-left corner. A plain value, found once at start-up.
 struct PrimaryDisplay {
     double scale_factor = 1.0; // pixels per point
     std::uint32_t width = 0;   // pixels
     std::uint32_t height = 0;  // pixels
+    // Where the display's top-left corner lies on the desktop, in pixels: X11
+    // monitors need not start at (0, 0), and the pointer is read in desktop
+    // coordinates.
+    std::int32_t origin_x = 0;
+    std::int32_t origin_y = 0;
+
+    // The primary display of the X server that DISPLAY names (the monitor
+    // XRandR marks primary, else the first it lists), or the text of what
+    // failed. Called on the thread that starts the helper.
+    static support::Result<PrimaryDisplay> detect();
 };
 
 } // namespace mirtel::primary_display

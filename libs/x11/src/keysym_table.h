@@ -1,26 +1,22 @@
-#include "mirtel/configuration/x11_keysyms.h"
+#pragma once
 
-#include "key_names.h"
-#include "mirtel/configuration/shortcut.h"
-
-// Only the keysym constants are used; nothing links against Xlib.
+// Only the keysym constants are used; nothing here needs Xlib itself.
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
+#include <cstdint>
 #include <string_view>
 
-namespace mirtel::configuration {
-
-namespace {
+namespace mirtel::x11 {
 
 // XF86keysym.h builds the newer keysyms with a macro that it removes again at
 // its end, so they cannot be named here: these are its values.
 constexpr std::uint32_t kernel_keysym(std::uint32_t kernel_key_code) {
     return 0x10081000 + kernel_key_code;
 }
-constexpr std::uint32_t keysym_control_panel = kernel_keysym(0x243);
-constexpr std::uint32_t keysym_assistant = kernel_keysym(0x247);
-constexpr std::uint32_t keysym_privacy_screen_toggle = kernel_keysym(0x279);
+inline constexpr std::uint32_t keysym_control_panel = kernel_keysym(0x243);
+inline constexpr std::uint32_t keysym_assistant = kernel_keysym(0x247);
+inline constexpr std::uint32_t keysym_privacy_screen_toggle = kernel_keysym(0x279);
 
 struct KeyKeysym {
     std::string_view key_name;
@@ -29,7 +25,7 @@ struct KeyKeysym {
 
 // Keys missing here (IntlRo, NumpadHash, Fn, Turbo, ...) have no keysym that
 // would find their physical key again.
-constexpr KeyKeysym keysyms_by_key_name[] = {
+inline constexpr KeyKeysym keysyms_by_key_name[] = {
     {"Backquote", XK_grave},
     {"Backslash", XK_backslash},
     {"BracketLeft", XK_bracketleft},
@@ -227,22 +223,4 @@ constexpr KeyKeysym keysyms_by_key_name[] = {
     {"ZoomToggle", XF86XK_FullScreen},
 };
 
-constexpr bool every_entry_names_a_key() {
-    for (KeyKeysym const& entry : keysyms_by_key_name)
-        if (!is_key_name(entry.key_name))
-            return false;
-    return true;
-}
-static_assert(every_entry_names_a_key());
-
-} // namespace
-
-std::uint32_t x11_keysym(std::uint8_t key_code) {
-    std::string_view const name = key_name(key_code);
-    for (KeyKeysym const& entry : keysyms_by_key_name)
-        if (entry.key_name == name)
-            return entry.keysym;
-    return 0;
-}
-
-} // namespace mirtel::configuration
+} // namespace mirtel::x11

@@ -1,0 +1,149 @@
+#pragma once
+
+// Drives the settings window tool under a private X server with xdotool, as
+// a user would; keeps its pictures for a person to look at.
+
+#include "private_x_server.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace mirtel::app::test_support {
+
+// Where the window's controls are, in screen pixels: the window sits at the
+// screen's top-left corner, as there is no window manager.
+constexpr int sidebar_x = 100;
+constexpr int account_row_y = 113;
+constexpr int preferences_row_y = 153;
+constexpr int computer_notes_row_y = 193;
+constexpr int save_x = 275;
+constexpr int save_y = 608;
+constexpr int sign_in_x = 300;
+constexpr int sign_in_y = 166;
+constexpr int field_x = 634; // the Preferences page's fields
+constexpr int language_field_y = 122;
+constexpr int lithuanian_choice_y = 250; // in the open language list
+constexpr int shortcut_field_y = 172;
+
+// Waits, polling, for `condition`; false if it has not held within a limit
+// far beyond what it needs (the limit only ends a broken run).
+template <class Condition>
+bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    auto const give_up = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The settings window tool in a process of its own, ended with the driver.
+class SettingsWindowDriver {
+public:
+    explicit SettingsWindowDriver(x11::test_fixtures::PrivateXServer const& x_server) : x_server_(x_server) {}
+    ~SettingsWindowDriver() { close(); }
+    SettingsWindowDriver(SettingsWindowDriver const&) = delete;
+    SettingsWindowDriver& operator=(SettingsWindowDriver const&) = delete;
+
+    // Starts the tool with this process's environment and `variables`
+    // ("NAME=value") in place of the ones of the same names. True once it runs.
+    bool open(std::vector<std::string> variables) {
+        std::vector<std::string> names;
+        for (std::string const& variable : variables)
+            names.push_back(variable.substr(0, variable.find('=') + 1));
+        for (char** entry = environ; *entry; ++entry) {
+            std::string_view const variable = *entry;
+            bool replaced = false;
+            for (std::string const& name : names)
+                replaced = replaced || variable.starts_with(name);
+            if (!replaced)
+                variables.emplace_back(variable);
+        }
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        char const* tool = MIRTEL_SETTINGS_WINDOW_TOOL;
+        char* const arguments[] = {const_cast<char*>(tool), nullptr};
+        return posix_spawn(&process_, tool, nullptr, nullptr, arguments, environment.data()) == 0;
+    }
+
+    void close() {
+        if (process_ <= 0)
+            return;
+        kill(process_, SIGTERM);
+        waitpid(process_, nullptr, 0);
+        process_ = 0;
+    }
+
+    // True once a window titled exactly `title` is on the screen. The window
+    // is then given the keyboard, as a window manager would: Dear ImGui
+    // follows the pointer only in a focused window.
+    bool shows_title(std::string const& title) const {
+        return eventually([&] {
+            return x_server_.run("xdotool search --onlyvisible --name '^" + title + "$' windowfocus --sync") == 0;
+        });
+    }
+
+    void click(int x, int y) const {
+        // A press and a release too close together fall into one frame, and
+        // a button counts a click only if the pointer is still on it in the
+        // frame of the release. The pointer then leaves, so that no control
+        // shows its hover look.
+        x_server_.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                      " mousedown 1 && sleep 0.1 && xdotool mouseup 1 && sleep 0.1 && xdotool mousemove 870 630");
+    }
+
+    // Types `text` with xdotool into the field that has the keyboard.
+    // Then waits for the frames that take the characters in: a click in the
+    // same frame as the last of them would leave the field before it
+    // has them.
+    void type(std::string const& text) const { x_server_.run("xdotool type --delay 20 '" + text + "' && sleep 0.2"); }
+    // Holds `first` and `second` down together for a frame: ImGui reads
+    // whether keys are down, so a quick press and release would be missed.
+    void chord(std::string const& first, std::string const& second) const {
+        x_server_.run("xdotool keydown " + first + " keydown " + second + " && sleep 0.1 && xdotool keyup " + second +
+                      " keyup " + first + " && sleep 0.1");
+    }
+
+    // The screen's pixel at (x, y) as ImageMagick writes it, "srgb(r,g,b)".
+    std::string pixel(int x, int y) const {
+        std::string const path = (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / ".probe.png").string();
+        std::filesystem::create_directories(MIRTEL_SCREENSHOT_DIR);
+        x_server_.run("import -window root " + path);
+        std::string const command =
+            "convert " + path + " -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info:";
+        std::string answer;
+        if (FILE* output = popen(command.c_str(), "r")) {
+            char buffer[128];
+            while (fgets(buffer, sizeof buffer, output))
+                answer += buffer;
+            pclose(output);
+        }
+        return answer;
+    }
+
+    // Saves the screen as <name>.png among the window tests' pictures.
+    bool screenshot(std::string const& name) const {
+        std::filesystem::create_directories(MIRTEL_SCREENSHOT_DIR);
+        // Time for the frames the last input asked for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::string const path = std::string(MIRTEL_SCREENSHOT_DIR) + "/" + name + ".png";
+        return x_server_.run("import -window root " + path) == 0;
+    }
+
+private:
+    x11::test_fixtures::PrivateXServer const& x_server_;
+    pid_t process_ = 0;
+};
+
+} // namespace mirtel::app::test_support

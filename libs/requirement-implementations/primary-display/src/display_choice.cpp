@@ -1,0 +1,30 @@
+#include "mirtel/primary_display/display_choice.h"
+
+#include "mirtel/support/numeric.h"
+
+#include <algorithm>
+
+namespace mirtel::primary_display {
+
+support::Result<ListedDisplay> primary_monitor(DisplayListing const& listing) {
+    if (!listing)
+        return std::unexpected("screen capture: " + listing.error());
+    if (listing->empty())
+        return std::unexpected(std::string("there is no display"));
+    auto const main = std::ranges::find_if(*listing, &ListedDisplay::is_main);
+    return main != listing->end() ? *main : listing->front();
+}
+
+support::Result<PrimaryDisplay> primary_display_of(DisplayListing const& listing) {
+    ListedDisplay const chosen = MIRTEL_TRY(primary_monitor(listing));
+    double const scale = chosen.scale_factor;
+    return PrimaryDisplay{
+        .scale_factor = scale,
+        .width = support::round_saturating<std::uint32_t>(chosen.width_points * scale),
+        .height = support::round_saturating<std::uint32_t>(chosen.height_points * scale),
+        .origin_x = chosen.x,
+        .origin_y = chosen.y,
+    };
+}
+
+} // namespace mirtel::primary_display

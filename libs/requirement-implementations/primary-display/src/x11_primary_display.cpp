@@ -1,0 +1,46 @@
+#include "mirtel/primary_display/display_choice.h"
+#include "mirtel/primary_display/primary_display.h"
+#include "mirtel/primary_display/x11_primary_monitor.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace mirtel::primary_display {
+
+namespace {
+
+// X11 has no points: the server counts in pixels, and desktop scaling is
+// left to each program, so every monitor's scale is 1.
+DisplayListing x11_display_listing(x11::XDisplay* display) {
+    std::vector<x11::Monitor> const monitors = MIRTEL_TRY(x11::monitors(display));
+    std::vector<ListedDisplay> listed;
+    std::ranges::transform(monitors, std::back_inserter(listed), [](x11::Monitor const& monitor) {
+        return ListedDisplay{.is_main = monitor.primary,
+                             .scale_factor = 1.0f,
+                             .x = monitor.x,
+                             .y = monitor.y,
+                             .width_points = monitor.width,
+                             .height_points = monitor.height};
+    });
+    return listed;
+}
+
+} // namespace
+
+support::Result<x11::Monitor> x11_primary_monitor(x11::XDisplay* display) {
+    ListedDisplay const chosen = MIRTEL_TRY(primary_monitor(x11_display_listing(display)));
+    return x11::Monitor{.primary = chosen.is_main,
+                        .x = chosen.x,
+                        .y = chosen.y,
+                        .width = chosen.width_points,
+                        .height = chosen.height_points};
+}
+
+support::Result<PrimaryDisplay> PrimaryDisplay::detect() {
+    support::Result<x11::DisplayConnection> const display = x11::open_display();
+    if (!display)
+        return std::unexpected("screen capture: " + display.error());
+    return primary_display_of(x11_display_listing(display->get()));
+}
+
+} // namespace mirtel::primary_display

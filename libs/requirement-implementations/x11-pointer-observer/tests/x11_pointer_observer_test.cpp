@@ -1,0 +1,95 @@
+#include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
+
+#include "private_x_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace mirtel::x11_pointer_observer {
+namespace {
+
+using primary_display::PrimaryDisplay;
+using session::PointerSample;
+using x11::test_fixtures::PrivateXServer;
+
+// xdotool's events reach the server's input queue a little after it
+// returns: read until the pointer shows what the test did, or give up.
+PointerSample sample_once(X11PointerObserver& observer, std::function<bool(PointerSample const&)> const& shows) {
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    PointerSample sample;
+    do {
+        session::RequirementResult<PointerSample> const read = observer.pointer();
+        EXPECT_TRUE(read) << read.error().message;
+        if (!read)
+            return sample;
+        sample = *read;
+        if (shows(sample))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < give_up);
+    return sample;
+}
+
+PointerSample sample_at(X11PointerObserver& observer, double x, double y) {
+    return sample_once(observer, [=](PointerSample const& sample) { return sample.x == x && sample.y == y; });
+}
+
+TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
+    support::Result<PrimaryDisplay> const display = PrimaryDisplay::detect();
+    ASSERT_TRUE(display) << display.error();
+    X11PointerObserver observer(*display);
+
+    ASSERT_EQ((*server)->run("xdotool mousemove 1100 350"), 0);
+    PointerSample sample = sample_at(observer, 100, 50);
+    EXPECT_EQ(sample.x, 100);
+    EXPECT_EQ(sample.y, 50);
+    EXPECT_FALSE(sample.pressed);
+
+    ASSERT_EQ((*server)->run("xdotool mousedown 1 sleep 0.1"), 0);
+    sample = sample_once(observer, [](PointerSample const& s) { return s.pressed; });
+    EXPECT_TRUE(sample.pressed);
+    EXPECT_EQ(sample.x, 100);
+
+    // Held while moving, even off the primary display.
+    ASSERT_EQ((*server)->run("xdotool mousemove 400 320"), 0);
+    sample = sample_at(observer, -600, 20);
+    EXPECT_EQ(sample.x, -600);
+    EXPECT_TRUE(sample.pressed);
+
+    ASSERT_EQ((*server)->run("xdotool mouseup 1"), 0);
+    sample = sample_once(observer, [](PointerSample const& s) { return !s.pressed; });
+    EXPECT_FALSE(sample.pressed);
+
+    // The right button is seen to be down once the move after it arrives.
+    ASSERT_EQ((*server)->run("xdotool mousedown 3 mousemove 1300 450"), 0);
+    sample = sample_at(observer, 300, 150);
+    EXPECT_EQ(sample.y, 150);
+    EXPECT_FALSE(sample.pressed);
+    ASSERT_EQ((*server)->run("xdotool mouseup 3"), 0);
+}
+
+TEST(X11PointerObserver, WithoutADisplayNamesTheReasonAtEveryReading) {
+    char const* saved = std::getenv("DISPLAY");
+    std::string const previous = saved ? saved : "";
+    unsetenv("DISPLAY");
+    X11PointerObserver observer(PrimaryDisplay{});
+    session::RequirementResult<PointerSample> const first = observer.pointer();
+    session::RequirementResult<PointerSample> const second = observer.pointer();
+    if (saved)
+        setenv("DISPLAY", previous.c_str(), 1);
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().message, "the pointer cannot be read: no X display is set (DISPLAY is empty)");
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), first.error());
+}
+
+} // namespace
+} // namespace mirtel::x11_pointer_observer

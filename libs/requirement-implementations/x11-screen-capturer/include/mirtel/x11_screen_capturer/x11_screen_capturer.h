@@ -1,0 +1,39 @@
+#pragma once
+
+#include "mirtel/session/requirement_interfaces.h"
+
+#include <chrono>
+#include <memory>
+
+namespace mirtel::x11_screen_capturer {
+
+struct CaptureWorker;
+
+// Captures the primary monitor's part of the X root window. The X work runs
+// on a worker thread with its own connection, so that a server that stops
+// answering costs the caller at most the time limit: the worker is then
+// given up (it ends whenever Xlib returns) and the next capture starts a
+// fresh one. Made on the main thread; from then on called only on the
+// session thread.
+class X11ScreenCapturer final : public session::ScreenCapturer {
+public:
+    static constexpr std::chrono::milliseconds default_time_limit{10'000};
+
+    explicit X11ScreenCapturer(std::chrono::milliseconds time_limit = default_time_limit);
+    ~X11ScreenCapturer() override;
+    X11ScreenCapturer(X11ScreenCapturer const&) = delete;
+    X11ScreenCapturer& operator=(X11ScreenCapturer const&) = delete;
+
+    // Pixels of the primary monitor, alpha 255, scale factor 1 (X11 counts
+    // in pixels).
+    session::RequirementResult<session::Screenshot> capture() override;
+
+    // X11 cannot leave this program's own windows out of a capture.
+    bool shows_helper() override { return true; }
+
+private:
+    std::chrono::milliseconds time_limit_;
+    std::shared_ptr<CaptureWorker> worker_;
+};
+
+} // namespace mirtel::x11_screen_capturer

@@ -1,0 +1,232 @@
+#include "mirtel/x11_screen_capturer/x11_screen_capturer.h"
+
+#include "private_x_server.h"
+
+#include "mirtel/support/unique_fd.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace mirtel::x11_screen_capturer {
+namespace {
+
+using namespace std::chrono_literals;
+using x11::test_fixtures::PrivateXServer;
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr Rgb white{0xff, 0xff, 0xff};
+constexpr Rgb red{0xff, 0x00, 0x00};
+constexpr Rgb green{0x00, 0xff, 0x00};
+constexpr Rgb blue{0x00, 0x00, 0xff};
+
+// Flat windows of known colours, drawn by the server itself (each window's
+// background), on a connection of the test's own.
+class Painter {
+public:
+    Painter() : display_(XOpenDisplay(nullptr)) {}
+    ~Painter() {
+        if (display_ != nullptr)
+            XCloseDisplay(display_);
+    }
+    Painter(Painter const&) = delete;
+    Painter& operator=(Painter const&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+
+    Window fill(int x, int y, unsigned int width, unsigned int height, Rgb colour) {
+        XColor exact{};
+        exact.red = static_cast<unsigned short>(colour[0] * 257);
+        exact.green = static_cast<unsigned short>(colour[1] * 257);
+        exact.blue = static_cast<unsigned short>(colour[2] * 257);
+        XAllocColor(display_, DefaultColormap(display_, DefaultScreen(display_)), &exact);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = exact.pixel;
+        Window const window =
+            XCreateWindow(display_, DefaultRootWindow(display_), x, y, width, height, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display_, window);
+        XSync(display_, False);
+        return window;
+    }
+
+    void move(Window window, int x, int y) {
+        XMoveWindow(display_, window, x, y);
+        XSync(display_, False);
+    }
+
+private:
+    ::Display* display_;
+};
+
+Rgb rgb_at(session::Screenshot const& screenshot, std::uint32_t x, std::uint32_t y) {
+    std::uint8_t const* pixel = screenshot.pixels->data() + (std::size_t{y} * screenshot.width + x) * 4;
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+bool every_alpha_is_opaque(session::Screenshot const& screenshot) {
+    for (std::size_t i = 3; i < screenshot.pixels->size(); i += 4)
+        if ((*screenshot.pixels)[i] != 0xff)
+            return false;
+    return true;
+}
+
+void expect_shape(session::Screenshot const& screenshot, std::uint32_t width, std::uint32_t height) {
+    EXPECT_EQ(screenshot.width, width);
+    EXPECT_EQ(screenshot.height, height);
+    EXPECT_EQ(screenshot.scale_factor, 1.0);
+    ASSERT_EQ(screenshot.pixels->size(), std::size_t{width} * height * 4);
+    EXPECT_TRUE(every_alpha_is_opaque(screenshot));
+}
+
+TEST(X11ScreenCapturer, ReadsTheScreenInPlaceAtEachDepth) {
+    struct Screen {
+        int width;
+        int height;
+        int depth;
+    };
+    for (Screen const screen : {Screen{1920, 1080, 24}, Screen{640, 480, 16}}) {
+        SCOPED_TRACE(screen.depth);
+        auto server = PrivateXServer::start(
+            {.width = screen.width, .height = screen.height, .depth = screen.depth, .compositing = false});
+        ASSERT_TRUE(server) << server.error();
+        Painter painter;
+        ASSERT_TRUE(painter.connected());
+        painter.fill(0, 0, screen.width, screen.height, white);
+        Window const square = painter.fill(10, 20, 30, 40, red);
+        painter.fill(screen.width - 50, screen.height - 10, 50, 10, blue);
+
+        X11ScreenCapturer capturer;
+        EXPECT_TRUE(capturer.shows_helper());
+        auto const first = capturer.capture();
+        ASSERT_TRUE(first) << first.error().message;
+        auto const width = static_cast<std::uint32_t>(screen.width);
+        auto const height = static_cast<std::uint32_t>(screen.height);
+        expect_shape(*first, width, height);
+        EXPECT_EQ(rgb_at(*first, 10, 20), red);
+        EXPECT_EQ(rgb_at(*first, 39, 59), red);
+        EXPECT_EQ(rgb_at(*first, 9, 20), white);
+        EXPECT_EQ(rgb_at(*first, 40, 20), white);
+        EXPECT_EQ(rgb_at(*first, 10, 60), white);
+        EXPECT_EQ(rgb_at(*first, width - 50, height - 10), blue);
+        EXPECT_EQ(rgb_at(*first, width - 1, height - 1), blue);
+        EXPECT_EQ(rgb_at(*first, width - 51, height - 1), white);
+
+        // A second capture reads the screen anew.
+        painter.move(square, 100, 200);
+        auto const second = capturer.capture();
+        ASSERT_TRUE(second) << second.error().message;
+        EXPECT_EQ(rgb_at(*second, 10, 20), white);
+        EXPECT_EQ(rgb_at(*second, 100, 200), red);
+        EXPECT_EQ(rgb_at(*first, 10, 20), red) << "an earlier screenshot keeps its pixels";
+    }
+}
+
+TEST(X11ScreenCapturer, CropsToAPrimaryMonitorAwayFromTheCorner) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
+    Painter painter;
+    ASSERT_TRUE(painter.connected());
+    painter.fill(0, 0, 1920, 1080, white);
+    painter.fill(1000, 300, 10, 10, red);
+    painter.fill(1790, 890, 10, 10, green);
+    painter.fill(990, 290, 10, 10, blue); // just outside
+
+    X11ScreenCapturer capturer;
+    auto const screenshot = capturer.capture();
+    ASSERT_TRUE(screenshot) << screenshot.error().message;
+    expect_shape(*screenshot, 800, 600);
+    EXPECT_EQ(rgb_at(*screenshot, 0, 0), red);
+    EXPECT_EQ(rgb_at(*screenshot, 9, 9), red);
+    EXPECT_EQ(rgb_at(*screenshot, 10, 10), white);
+    EXPECT_EQ(rgb_at(*screenshot, 789, 589), white);
+    EXPECT_EQ(rgb_at(*screenshot, 790, 590), green);
+    EXPECT_EQ(rgb_at(*screenshot, 799, 599), green);
+}
+
+TEST(X11ScreenCapturer, WithoutADisplayNamesTheReason) {
+    char const* saved = std::getenv("DISPLAY");
+    std::string const previous = saved ? saved : "";
+    unsetenv("DISPLAY");
+    X11ScreenCapturer capturer;
+    auto const screenshot = capturer.capture();
+    if (saved)
+        setenv("DISPLAY", previous.c_str(), 1);
+    ASSERT_FALSE(screenshot);
+    EXPECT_EQ(screenshot.error().message, "screen capture: no X display is set (DISPLAY is empty)");
+}
+
+TEST(X11ScreenCapturer, AServerThatWentAwayIsAFailedCaptureNotAnEndedProcess) {
+    X11ScreenCapturer capturer;
+    {
+        auto server = PrivateXServer::start({.width = 64, .height = 48, .compositing = false});
+        ASSERT_TRUE(server) << server.error();
+        auto const screenshot = capturer.capture();
+        ASSERT_TRUE(screenshot) << screenshot.error().message;
+        setenv("DISPLAY", (*server)->display_name().c_str(), 1); // kept after the server ends
+    }
+    auto const screenshot = capturer.capture();
+    unsetenv("DISPLAY");
+    ASSERT_FALSE(screenshot);
+    EXPECT_EQ(screenshot.error().message, "screen capture: the connection to the X server was lost");
+}
+
+// Takes connections on an X display's socket and never answers them.
+class SilentXServer {
+public:
+    SilentXServer() {
+        for (int number = 900; number < 1000 && !listening_; ++number) {
+            support::UniqueFd socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            // Xlib tries the abstract socket first: nothing is left on disk.
+            std::string const path = "/tmp/.X11-unix/X" + std::to_string(number);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, path.data(), path.size());
+            auto const length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (bind(socket_fd.get(), reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                listen(socket_fd.get(), 8) == 0) {
+                listening_ = std::move(socket_fd);
+                display_name_ = ":" + std::to_string(number);
+            }
+        }
+    }
+
+    bool listening() const { return listening_.get() >= 0; }
+    std::string const& display_name() const { return display_name_; }
+
+private:
+    support::UniqueFd listening_;
+    std::string display_name_;
+};
+
+TEST(X11ScreenCapturer, GivesUpOnAServerThatDoesNotAnswer) {
+    SilentXServer const silent;
+    ASSERT_TRUE(silent.listening());
+    char const* saved = std::getenv("DISPLAY");
+    std::string const previous = saved ? saved : "";
+    setenv("DISPLAY", silent.display_name().c_str(), 1);
+    X11ScreenCapturer capturer(100ms);
+    auto const first = capturer.capture();
+    auto const second = capturer.capture();
+    if (saved)
+        setenv("DISPLAY", previous.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().message, "the X server gave no screenshot in time");
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message, "the X server gave no screenshot in time");
+}
+
+} // namespace
+} // namespace mirtel::x11_screen_capturer

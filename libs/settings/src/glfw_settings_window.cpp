@@ -1,0 +1,187 @@
+// The settings window on GLFW with Dear ImGui's GLFW and OpenGL 3 back ends.
+
+#include "mirtel/settings/settings_window.h"
+
+#include "settings_app.h"
+#include "settings_style.h"
+
+#include "mirtel/theme/app_icon.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace mirtel::settings {
+
+namespace {
+
+constexpr int window_width = 880;
+constexpr int window_height = 640;
+constexpr char const* application_id = "mirtel-settings";
+constexpr int logo_side = 72;
+// How many frames an event earns: Dear ImGui settles hover, clicks and
+// layout over a few frames after the input that changed them.
+constexpr int frames_per_event = 3;
+
+// What GLFW last reported on this thread, for the failure text (GLFW
+// reports on the thread of the failing call; a redraw request may fail on a
+// background call's thread).
+thread_local std::string last_glfw_error;
+
+void keep_glfw_error(int /*code*/, char const* description) {
+    last_glfw_error = description ? description : "unknown GLFW error";
+}
+
+std::string glfw_failure(std::string_view what) {
+    return std::string(what) + ": " + (last_glfw_error.empty() ? "unknown GLFW error" : last_glfw_error);
+}
+
+// Set by every input callback and by redraw requests; the loop draws a few
+// frames for each.
+std::atomic<bool> woken{false};
+
+void note_input(GLFWwindow*) {
+    woken = true;
+}
+
+void install_wake_callbacks(GLFWwindow* window) {
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { note_input(w); });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { note_input(w); });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned) { note_input(w); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { note_input(w); });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { note_input(w); });
+    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { note_input(w); });
+    glfwSetWindowRefreshCallback(window, note_input);
+}
+
+GLuint load_logo_texture() {
+    theme::RgbaImage const logo = theme::app_icon(logo_side);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, logo.width, logo.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, logo.pixels.data());
+    return texture;
+}
+
+void set_icon(GLFWwindow* window) {
+    theme::RgbaImage icon = theme::app_icon();
+    GLFWimage image{icon.width, icon.height, icon.pixels.data()};
+    glfwSetWindowIcon(window, 1, &image);
+}
+
+// GLFW, the window and the ImGui context, torn down in reverse order.
+class GlfwSession {
+public:
+    GlfwSession() = default;
+    GlfwSession(GlfwSession const&) = delete;
+    GlfwSession& operator=(GlfwSession const&) = delete;
+    ~GlfwSession() {
+        if (imgui_renderer)
+            ImGui_ImplOpenGL3_Shutdown();
+        if (imgui_platform)
+            ImGui_ImplGlfw_Shutdown();
+        if (ImGui::GetCurrentContext())
+            ImGui::DestroyContext();
+        if (window)
+            glfwDestroyWindow(window);
+        if (initialised)
+            glfwTerminate();
+    }
+
+    bool initialised = false;
+    GLFWwindow* window = nullptr;
+    bool imgui_platform = false;
+    bool imgui_renderer = false;
+};
+
+} // namespace
+
+support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account) {
+    glfwSetErrorCallback(keep_glfw_error);
+    GlfwSession session;
+    session.initialised = glfwInit() == GLFW_TRUE;
+    if (!session.initialised)
+        return std::unexpected(glfw_failure("the window system cannot be used"));
+
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, application_id);
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, application_id);
+    session.window = glfwCreateWindow(window_width, window_height, "Mirtel", nullptr, nullptr);
+    if (!session.window)
+        return std::unexpected(glfw_failure("the settings window cannot be made"));
+    GLFWwindow* window = session.window;
+    set_icon(window);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    // Installed before ImGui's, which call them after their own.
+    install_wake_callbacks(window);
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    apply_settings_style(ImGui::GetStyle());
+    install_settings_fonts(*io.Fonts);
+    io.FontDefault = settings_font(body_text_size);
+    session.imgui_platform = ImGui_ImplGlfw_InitForOpenGL(window, true);
+    session.imgui_renderer = session.imgui_platform && ImGui_ImplOpenGL3_Init("#version 130");
+    if (!session.imgui_renderer)
+        return std::unexpected(glfw_failure("the settings window cannot be drawn"));
+
+    GLuint const logo = load_logo_texture();
+    // The calls may outlive the window: after disconnect() their requests
+    // reach nothing, and GLFW is terminated only after that.
+    auto redraw = std::make_shared<RedrawRequester>([] {
+        woken = true;
+        glfwPostEmptyEvent();
+    });
+    {
+        SettingsApp app(home, std::move(account), redraw,
+                        reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo)));
+        int frames_left = frames_per_event;
+        while (!glfwWindowShouldClose(window)) {
+            if (frames_left > 0)
+                glfwPollEvents();
+            else if (app.animating())
+                glfwWaitEventsTimeout(1.0 / 30);
+            else if (io.WantTextInput)
+                glfwWaitEventsTimeout(0.1); // the text cursor blinks
+            else
+                glfwWaitEvents();
+            if (woken.exchange(false))
+                frames_left = frames_per_event;
+
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplGlfw_NewFrame();
+            ImGui::NewFrame();
+            app.frame([window](char const* title) { glfwSetWindowTitle(window, title); });
+            ImGui::Render();
+            int width = 0;
+            int height = 0;
+            glfwGetFramebufferSize(window, &width, &height);
+            glViewport(0, 0, width, height);
+            glClearColor(0.078f, 0.086f, 0.102f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glfwSwapBuffers(window);
+            if (frames_left > 0)
+                --frames_left;
+        }
+    }
+    redraw->disconnect();
+    glDeleteTextures(1, &logo);
+    return {};
+}
+
+} // namespace mirtel::settings

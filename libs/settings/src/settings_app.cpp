@@ -1,0 +1,407 @@
+#include "settings_app.h"
+
+#include "overloaded.h"
+#include "palette.h"
+#include "settings_style.h"
+#include "widgets.h"
+
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace mirtel::settings {
+
+namespace {
+
+using configuration::LanguagePreference;
+using configuration::ShortcutMode;
+using widgets::add_space;
+using widgets::ButtonKind;
+
+constexpr float sidebar_width = 216;
+constexpr float save_bar_height = 14 + 36 + 14;
+constexpr float interactive_height = 36;
+
+std::string text(std::string_view view) {
+    return std::string(view);
+}
+
+// A child region filled with `fill`, without padding or scrolling.
+bool begin_panel(char const* id, ImVec2 position, ImVec2 size, theme::Colour fill, ImGuiWindowFlags flags = 0) {
+    ImGui::SetCursorPos(position);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, palette::vector(fill));
+    bool const shown =
+        ImGui::BeginChild(id, size, false, flags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleColor();
+    return shown;
+}
+
+// Text at a point, in one line.
+void draw_text(ImVec2 corner, float size, theme::Colour colour, std::string_view line) {
+    ImGui::GetWindowDrawList()->AddText(settings_font(size), size, corner, palette::packed(colour), line.data(),
+                                        line.data() + line.size());
+}
+
+void sidebar_header(ImTextureID logo, std::string_view subtitle) {
+    ImVec2 const corner = ImGui::GetCursorScreenPos();
+    float const width = ImGui::GetContentRegionAvail().x;
+    ImGui::Dummy(ImVec2(width, 40));
+    ImDrawList& draw = *ImGui::GetWindowDrawList();
+    ImVec2 const tile_min = corner + ImVec2(20 - 18, 20 - 18);
+    ImVec2 const tile_max = tile_min + ImVec2(36, 36);
+    draw.AddRectFilled(tile_min, tile_max, palette::packed(palette::page), 8);
+    if (logo)
+        draw.AddImage(logo, tile_min, tile_max);
+    draw_text(corner + ImVec2(48, 1), product_name_size, palette::white, "Mirtel");
+    float const subtitle_height = settings_font(small_text_size)->FontSize;
+    draw_text(corner + ImVec2(48, 40 - 1 - subtitle_height), small_text_size, palette::text, subtitle);
+}
+
+bool sidebar_row(std::string_view label, bool selected) {
+    ImVec2 const corner = ImGui::GetCursorScreenPos();
+    ImVec2 const extent(ImGui::GetContentRegionAvail().x, 38);
+    ImGui::PushID(label.data(), label.data() + label.size());
+    bool const clicked = ImGui::InvisibleButton("row", extent);
+    ImGui::PopID();
+    bool const hovered = ImGui::IsItemHovered();
+    if (hovered)
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ImDrawList& draw = *ImGui::GetWindowDrawList();
+    ImVec2 const far_corner = corner + extent;
+    if (selected) {
+        draw.AddRectFilled(corner, far_corner, palette::packed(palette::widget_pressed), 8);
+        float const middle = corner.y + extent.y / 2;
+        draw.AddRectFilled(ImVec2(corner.x, middle - 9), ImVec2(corner.x + 3, middle + 9),
+                           palette::packed(palette::accent), 2);
+    } else if (hovered) {
+        draw.AddRectFilled(corner, far_corner, palette::packed(theme::Colour{8, 8, 8, 8}), 8);
+    }
+    float const label_height = settings_font(body_text_size)->FontSize;
+    draw_text(ImVec2(corner.x + 14, corner.y + (extent.y - label_height) / 2), body_text_size,
+              selected || hovered ? palette::white : palette::text, label);
+    return clicked;
+}
+
+// A row as high as an interactive widget whose items are centred vertically.
+class CentredRow {
+public:
+    explicit CentredRow(float height = interactive_height) : top_(ImGui::GetCursorPosY()), height_(height) {}
+
+    void next(float item_height) {
+        if (started_)
+            ImGui::SameLine();
+        started_ = true;
+        widgets::centre_next_item(top_, height_, item_height);
+    }
+    // Moves below the row.
+    void end() {
+        ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top_ + height_ + ImGui::GetStyle().ItemSpacing.y));
+    }
+
+private:
+    float top_;
+    float height_;
+    bool started_ = false;
+};
+
+void failure_line(std::string_view line) {
+    CentredRow row;
+    row.next(18);
+    widgets::status_icon(widgets::StatusIcon::Problem);
+    row.next(widgets::line_height(small_text_size));
+    widgets::wrapped_label(line, small_text_size, palette::error);
+    row.end();
+}
+
+void account_value(std::string_view value) {
+    CentredRow row;
+    row.next(widgets::line_height(body_text_size));
+    widgets::wrapped_label(value, body_text_size, palette::white);
+    row.end();
+}
+
+void waiting(std::string_view line) {
+    CentredRow row;
+    row.next(18);
+    widgets::spinner(18);
+    row.next(widgets::line_height(small_text_size));
+    widgets::note(line);
+    row.end();
+}
+
+template <class Value, std::size_t count>
+void choice_row(std::string_view label, char const* id, std::optional<Value>& value,
+                std::array<Value, count> const& choices, std::array<std::string_view, count> const& labels) {
+    widgets::form_row(label, [&] {
+        std::size_t selected = 0;
+        for (std::size_t index = 0; index < count; ++index)
+            if (value && *value == choices[index])
+                selected = index;
+        if (std::optional<std::size_t> const picked = widgets::choice_field(id, selected, labels))
+            value = choices[*picked];
+    });
+}
+
+} // namespace
+
+SettingsApp::SettingsApp(std::filesystem::path home, std::shared_ptr<CloudAccount> account,
+                         std::shared_ptr<RedrawRequester> redraw, ImTextureID logo)
+    : files_(SettingsFiles::load(std::move(home))), account_(std::move(account), std::move(redraw)), logo_(logo) {
+    account_.check_status();
+}
+
+void SettingsApp::frame(std::function<void(char const*)> const& set_title) {
+    configuration::Language const language = files_.form.file.effective_language();
+    SettingsTexts const& texts = settings_texts(language);
+    if (shown_language_ != language) {
+        set_title(text(texts.window_title).c_str());
+        shown_language_ = language;
+    }
+    animating_ = false;
+
+    ImGuiViewport const& viewport = *ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport.Pos);
+    ImGui::SetNextWindowSize(viewport.Size);
+    ImGui::Begin("settings", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    sidebar(texts);
+    if (page_ != SettingsPage::Account)
+        save_bar(texts);
+    page(texts, language);
+    ImGui::End();
+}
+
+void SettingsApp::sidebar(SettingsTexts const& texts) {
+    ImVec2 const size(sidebar_width, ImGui::GetWindowHeight());
+    ImGui::GetWindowDrawList()->AddLine(ImGui::GetWindowPos() + ImVec2(sidebar_width + 0.5f, 0),
+                                        ImGui::GetWindowPos() + ImVec2(sidebar_width + 0.5f, size.y),
+                                        palette::packed(palette::line));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 0));
+    if (begin_panel("sidebar", ImVec2(0, 0), size, palette::sidebar, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
+        add_space(22);
+        sidebar_header(logo_, texts.sidebar_subtitle);
+        add_space(22);
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+        std::pair<SettingsPage, std::string_view> const rows[] = {
+            {SettingsPage::Account, texts.account_title},
+            {SettingsPage::Preferences, texts.preferences_title},
+            {SettingsPage::ComputerNotes, texts.computer_notes_title},
+        };
+        for (auto const& [row_page, label] : rows)
+            if (sidebar_row(label, page_ == row_page))
+                page_ = row_page;
+        ImGui::PopStyleVar();
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+}
+
+void SettingsApp::save_bar(SettingsTexts const& texts) {
+    float const left = sidebar_width + 1;
+    ImVec2 const window_size = ImGui::GetWindowSize();
+    float const top = window_size.y - save_bar_height;
+    ImGui::GetWindowDrawList()->AddLine(ImGui::GetWindowPos() + ImVec2(left, top - 0.5f),
+                                        ImGui::GetWindowPos() + ImVec2(window_size.x, top - 0.5f),
+                                        palette::packed(palette::line));
+    if (begin_panel("save_bar", ImVec2(left, top), ImVec2(window_size.x - left, save_bar_height), palette::page)) {
+        widgets::keep_right_margin(32);
+        ImGui::SetCursorPos(ImVec2(32, 14));
+        CentredRow row;
+        row.next(widgets::regular_button.height);
+        if (widgets::button(texts.save, ButtonKind::Primary, true, widgets::regular_button))
+            files_.save();
+        ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + 8);
+        if (!files_.last_save()) {
+            row.next(widgets::line_height(small_text_size));
+            widgets::note(texts.save_note);
+        } else {
+            auto failure = [&](std::string const& line) {
+                row.next(18);
+                widgets::status_icon(widgets::StatusIcon::Problem);
+                row.next(widgets::line_height(small_text_size));
+                widgets::wrapped_label(line, small_text_size, palette::error);
+            };
+            std::visit(Overloaded{
+                           [&](save_outcome::Saved) {
+                               row.next(18);
+                               widgets::status_icon(widgets::StatusIcon::Ok);
+                               row.next(widgets::line_height(small_text_size));
+                               widgets::wrapped_label(texts.saved, small_text_size, palette::success);
+                           },
+                           [&](save_outcome::InvalidShortcut) {
+                               failure(text(texts.not_saved) + " " + text(texts.invalid_shortcut));
+                           },
+                           [&](save_outcome::WriteFailed const& failed) {
+                               failure(text(texts.not_saved) + " " + failed.text);
+                           },
+                       },
+                       *files_.last_save());
+        }
+    }
+    ImGui::EndChild();
+}
+
+void SettingsApp::page(SettingsTexts const& texts, configuration::Language language) {
+    float const left = sidebar_width + 1;
+    ImVec2 const window_size = ImGui::GetWindowSize();
+    float const bottom = page_ == SettingsPage::Account ? window_size.y : window_size.y - save_bar_height - 1;
+    ImVec2 const area(window_size.x - left, bottom);
+    if (begin_panel("page", ImVec2(left, 0), area, palette::page)) {
+        ImGui::SetCursorPos(ImVec2(32, 28));
+        ImGui::BeginChild("scroll", ImVec2(area.x - 32 - 16, area.y - 28), false, ImGuiWindowFlags_NoBackground);
+        widgets::keep_right_margin(16);
+        float const visible_bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - 24;
+
+        std::string_view title = texts.account_title;
+        std::string_view blurb = texts.account_blurb;
+        if (page_ == SettingsPage::Preferences) {
+            title = texts.preferences_title;
+            blurb = texts.preferences_blurb;
+        } else if (page_ == SettingsPage::ComputerNotes) {
+            title = texts.computer_notes_title;
+            blurb = texts.computer_notes_blurb;
+        }
+        widgets::wrapped_label(title, heading_size, palette::white);
+        add_space(2);
+        widgets::note(blurb);
+        add_space(18);
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 14));
+        switch (page_) {
+        case SettingsPage::Account: account_page(texts, language); break;
+        case SettingsPage::Preferences:
+            load_failed_banner(texts);
+            preferences_page(texts);
+            break;
+        case SettingsPage::ComputerNotes:
+            load_failed_banner(texts);
+            computer_notes_page(visible_bottom);
+            break;
+        }
+        ImGui::PopStyleVar();
+        ImGui::Dummy(ImVec2(0, 24 - ImGui::GetStyle().ItemSpacing.y));
+        ImGui::EndChild();
+    }
+    ImGui::EndChild();
+}
+
+void SettingsApp::account_page(SettingsTexts const& texts, configuration::Language language) {
+    account_.update();
+    bool const busy = account_.busy();
+    std::optional<AccountOperation> const running = account_.pending_operation();
+    std::visit(Overloaded{
+                   [&](account_knowledge::SignedOut) {
+                       widgets::note(texts.sign_in_note);
+                       add_space(6);
+                       if (widgets::button(texts.sign_in, ButtonKind::Primary, !busy, widgets::large_button))
+                           account_.sign_in(language);
+                       if (running == AccountOperation::SignIn)
+                           waiting(texts.finish_in_browser);
+                   },
+                   [&](account_knowledge::CheckingStatus const& checking) {
+                       widgets::form_row(texts.email, [&] { account_value(checking.email); });
+                       waiting(texts.checking_account);
+                   },
+                   [&](account_knowledge::Known const& known) {
+                       widgets::form_row(texts.email, [&] { account_value(known.status.email); });
+                       add_space(12);
+                       if (widgets::button(texts.sign_out, ButtonKind::Secondary, !busy, widgets::regular_button))
+                           account_.sign_out();
+                   },
+                   [&](account_knowledge::CheckFailed const& failed) {
+                       widgets::form_row(texts.email, [&] { account_value(failed.email); });
+                       if (widgets::button(texts.try_again, ButtonKind::Secondary, !busy, widgets::regular_button))
+                           account_.check_status();
+                   },
+               },
+               account_.knowledge());
+    if (std::optional<AccountMessage> const message = account_.message())
+        failure_line(*message == AccountMessage::SignInFailed ? texts.sign_in_failed : texts.unreachable);
+    // Waiting lines turn their spinner; a call still running also needs
+    // frames to be picked up (its redraw request may come while another
+    // page is shown).
+    animating_ = animating_ || account_.busy();
+}
+
+void SettingsApp::load_failed_banner(SettingsTexts const& texts) {
+    if (!files_.load_failed())
+        return;
+    ImVec2 const corner = ImGui::GetCursorScreenPos();
+    float const width = ImGui::GetContentRegionAvail().x;
+    ImGui::BeginGroup();
+    ImGui::SetCursorPos(ImGui::GetCursorPos() + ImVec2(16, 12));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 32);
+    ImGui::PushFont(settings_font(small_text_size));
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::error));
+    ImGui::TextUnformatted(texts.load_failed.data(), texts.load_failed.data() + texts.load_failed.size());
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+    ImGui::PopTextWrapPos();
+    ImGui::EndGroup();
+    float const height = ImGui::GetItemRectMax().y - corner.y + 12;
+    ImGui::GetWindowDrawList()->AddRect(corner, corner + ImVec2(width, height), palette::packed(palette::error), 12, 0,
+                                        1);
+    ImGui::SetCursorScreenPos(ImVec2(corner.x, corner.y + height + ImGui::GetStyle().ItemSpacing.y));
+}
+
+void SettingsApp::preferences_page(SettingsTexts const& texts) {
+    SettingsForm& form = files_.form;
+    choice_row<LanguagePreference, 4>(
+        texts.language, "##language", form.file.language,
+        {LanguagePreference::Auto, LanguagePreference::It, LanguagePreference::En, LanguagePreference::Lt},
+        {texts.language_automatic, "Italiano", "English", "Lietuvi\u0173"});
+
+    widgets::form_row(texts.shortcut, [&] {
+        float const font_size = settings_font(body_text_size)->FontSize;
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                            ImVec2(10, std::max(8.0f, (interactive_height - font_size) / 2)));
+        ImGui::SetNextItemWidth(-FLT_MIN);
+        ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
+        ImGui::InputTextWithHint("##shortcut", "F12", &form.shortcut);
+        ImGui::PopStyleColor();
+        widgets::frame_state_outline();
+        ImGui::PopStyleVar();
+        widgets::note(texts.shortcut_help);
+    });
+
+    choice_row<ShortcutMode, 2>(texts.shortcut_mode, "##shortcut_mode", form.file.shortcut_mode,
+                                {ShortcutMode::PushToTalk, ShortcutMode::Press},
+                                {texts.shortcut_mode_hold, texts.shortcut_mode_press});
+
+    widgets::form_row(texts.voice, [&] {
+        bool checked = form.file.read_aloud.value_or(true);
+        // A smaller box than the other fields' height, centred in the row.
+        constexpr float box_padding = 4;
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() +
+                             (interactive_height - settings_font(body_text_size)->FontSize - 2 * box_padding) / 2);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(box_padding, box_padding));
+        ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
+        if (ImGui::Checkbox(text(texts.read_aloud).c_str(), &checked)) {
+            // Ticked leaves the key out: reading aloud is the default.
+            if (checked)
+                form.file.read_aloud.reset();
+            else
+                form.file.read_aloud = false;
+        }
+        ImGui::PopStyleColor();
+        ImGui::PopStyleVar();
+    });
+}
+
+void SettingsApp::computer_notes_page(float visible_bottom) {
+    float const row = widgets::line_height(body_text_size);
+    float const space = visible_bottom - ImGui::GetCursorScreenPos().y;
+    float const rows = std::max(8.0f, std::floor((space - 24 - 20) / row));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 10));
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
+    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20));
+    ImGui::PopStyleColor();
+    widgets::frame_state_outline();
+    ImGui::PopStyleVar();
+}
+
+} // namespace mirtel::settings

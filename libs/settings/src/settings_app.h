@@ -1,0 +1,57 @@
+#pragma once
+
+#include "mirtel/configuration/language.h"
+#include "mirtel/settings/account_state.h"
+#include "mirtel/settings/settings_files.h"
+#include "mirtel/settings/settings_texts.h"
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace mirtel::settings {
+
+enum class SettingsPage : std::uint8_t {
+    Account, // shown when the window opens; no save bar
+    Preferences,
+    ComputerNotes,
+};
+
+// The whole state of the settings window and its frame, drawn with Dear
+// ImGui into the current context. Lives on the window's (main) thread.
+class SettingsApp {
+public:
+    // Loads config.toml and the notes under `home` and asks the account for
+    // its stored address (fetching its status in the background).
+    SettingsApp(std::filesystem::path home, std::shared_ptr<CloudAccount> account,
+                std::shared_ptr<RedrawRequester> redraw, ImTextureID logo);
+
+    // One frame of the whole window. `set_title` is called when the language
+    // shown changes (on the first frame too).
+    void frame(std::function<void(char const*)> const& set_title);
+
+    // Something on screen moves (the spinner): the window keeps drawing.
+    bool animating() const { return animating_; }
+
+private:
+    void sidebar(SettingsTexts const& texts);
+    void save_bar(SettingsTexts const& texts);
+    void page(SettingsTexts const& texts, configuration::Language language);
+    void account_page(SettingsTexts const& texts, configuration::Language language);
+    void preferences_page(SettingsTexts const& texts);
+    void computer_notes_page(float visible_bottom);
+    void load_failed_banner(SettingsTexts const& texts);
+
+    SettingsFiles files_;
+    AccountState account_;
+    ImTextureID logo_;
+    SettingsPage page_ = SettingsPage::Account;
+    std::optional<configuration::Language> shown_language_;
+    bool animating_ = false;
+};
+
+} // namespace mirtel::settings

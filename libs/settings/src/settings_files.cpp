@@ -1,0 +1,120 @@
+#include "mirtel/settings/settings_files.h"
+
+#include "mirtel/configuration/configuration_directory.h"
+#include "mirtel/support/file_access.h"
+#include "mirtel/support/os_error.h"
+#include "mirtel/support/standard_error.h"
+#include "mirtel/support/unique_fd.h"
+#include "mirtel/support/utf8.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace mirtel::settings {
+
+namespace {
+
+// Mode of a notes file that does not exist yet, before the umask.
+constexpr mode_t new_notes_mode = 0666;
+
+void report_load_failure(std::string_view message) {
+    support::write_diagnostic("the settings: " + std::string(message));
+}
+
+// The notes text; empty when the file does not exist.
+support::Result<std::string> read_notes(std::filesystem::path const& path) {
+    std::expected<std::string, std::error_code> contents = support::read_whole_file(path);
+    if (!contents) {
+        if (contents.error() == std::errc::no_such_file_or_directory)
+            return std::string();
+        return std::unexpected(path.string() + ": " + contents.error().message());
+    }
+    if (!support::is_valid_utf8(*contents))
+        return std::unexpected(path.string() + ": Not valid UTF-8 text");
+    return std::move(*contents);
+}
+
+support::Result<void> write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t const written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(support::os_error_text(errno));
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+} // namespace
+
+SettingsFiles::SettingsFiles(std::filesystem::path home, std::filesystem::path configuration_file)
+    : home_(std::move(home)), configuration_file_(std::move(configuration_file)) {}
+
+SettingsFiles SettingsFiles::load(std::filesystem::path home) {
+    std::filesystem::path configuration_file =
+        configuration::ConfigurationDirectory::of_home(home).configuration_file();
+    SettingsFiles files(std::move(home), std::move(configuration_file));
+
+    support::Result<configuration::ConfigurationFile> file =
+        configuration::ConfigurationFile::load(files.configuration_file_);
+    if (!file) {
+        report_load_failure(file.error());
+        files.load_failed_ = true;
+        file = configuration::ConfigurationFile{};
+    }
+    // With an unreadable config.toml the form starts empty, so a save writes
+    // the default notes path: read that one, so that it is not emptied.
+    std::filesystem::path const notes_path = file->effective_computer_notes_path(files.home_);
+    support::Result<std::string> notes = read_notes(notes_path);
+    if (!notes) {
+        report_load_failure(notes.error());
+        files.load_failed_ = true;
+        files.unreadable_notes_ = notes_path;
+        notes = std::string();
+    }
+    files.form = SettingsForm::of_file(std::move(*file), std::move(*notes));
+    return files;
+}
+
+SaveOutcome SettingsFiles::save() {
+    last_save_ = [&]() -> SaveOutcome {
+        support::Expected<configuration::ConfigurationFile, InvalidShortcut> const file = form.to_file();
+        if (!file)
+            return save_outcome::InvalidShortcut{};
+        if (support::Result<void> saved = file->save(configuration_file_); !saved)
+            return save_outcome::WriteFailed{saved.error()};
+        std::filesystem::path const notes_path = file->effective_computer_notes_path(home_);
+        if (unreadable_notes_ && *unreadable_notes_ == notes_path)
+            return save_outcome::WriteFailed{notes_path.string() +
+                                             ": left as it was, because it could not be read when the settings opened"};
+        if (support::Result<void> written = write_notes(notes_path); !written)
+            return save_outcome::WriteFailed{notes_path.string() + ": " + written.error()};
+        return save_outcome::Saved{};
+    }();
+    return *last_save_;
+}
+
+support::Result<void> SettingsFiles::write_notes(std::filesystem::path const& path) const {
+    if (path.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error)
+            return std::unexpected(error.message());
+    }
+    // Written in place: the user may have made the file, so an existing one
+    // keeps its mode, owner and links.
+    // Non-blocking, so that a FIFO put at the path fails instead of waiting
+    // for a reader; a regular file is written as usual.
+    support::UniqueFd const fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, new_notes_mode));
+    if (!fd)
+        return std::unexpected(support::os_error_text(errno));
+    MIRTEL_TRY(write_all(fd.get(), form.computer_notes));
+    return {};
+}
+
+} // namespace mirtel::settings

@@ -1,0 +1,220 @@
+#include "widgets.h"
+
+#include "palette.h"
+#include "settings_style.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace mirtel::settings::widgets {
+
+namespace {
+
+ImVec2 text_size(ImFont* font, float size, std::string_view text, float wrap_width = -1.0f) {
+    return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+}
+
+} // namespace
+
+void add_space(float amount) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + amount);
+}
+
+float line_height(float size) {
+    return settings_font(size)->FontSize;
+}
+
+void centre_next_item(float row_top, float row_height, float height) {
+    ImGui::SetCursorPosY(row_top + std::max(0.0f, (row_height - height) / 2));
+}
+
+bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize size) {
+    float const opacity = enabled ? 1.0f : 0.4f;
+    ImFont* font = settings_font(size.text_size);
+    ImVec2 const label_size = text_size(font, size.text_size, label);
+    ImVec2 const extent(label_size.x + 2 * size.padding, size.height);
+    ImVec2 const corner = ImGui::GetCursorScreenPos();
+
+    bool clicked = false;
+    bool hovered = false;
+    bool focused = false;
+    ImGui::PushID(label.data(), label.data() + label.size());
+    if (enabled) {
+        clicked = ImGui::InvisibleButton("button", extent);
+        hovered = ImGui::IsItemHovered();
+        focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
+        if (hovered)
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    } else {
+        ImGui::Dummy(extent);
+    }
+    ImGui::PopID();
+
+    ImDrawList& draw = *ImGui::GetWindowDrawList();
+    ImVec2 const far_corner = corner + extent;
+    if (focused)
+        draw.AddRect(corner + ImVec2(-3, -3), far_corner + ImVec2(3, 3), palette::packed(palette::accent), 11, 0, 1.5f);
+    if (kind == ButtonKind::Primary) {
+        theme::Colour const fill = hovered ? palette::amber_hovered : palette::accent;
+        draw.AddRectFilled(corner, far_corner, palette::packed(theme::scaled(fill, opacity)), 8);
+    } else {
+        if (hovered)
+            draw.AddRectFilled(corner, far_corner, palette::packed(theme::Colour{16, 16, 16, 16}), 8);
+        draw.AddRect(corner, far_corner, palette::packed(theme::scaled(palette::weak_text, opacity)), 8, 0, 1.5f);
+    }
+    theme::Colour const label_colour = kind == ButtonKind::Primary ? palette::page : palette::white;
+    ImVec2 const label_corner(corner.x + size.padding, corner.y + (size.height - label_size.y) / 2);
+    draw.AddText(font, size.text_size, label_corner, palette::packed(theme::scaled(label_colour, opacity)),
+                 label.data(), label.data() + label.size());
+    return clicked;
+}
+
+void status_icon(StatusIcon icon) {
+    ImVec2 const corner = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(18, 18));
+    ImVec2 const c = corner + ImVec2(9, 9);
+    ImDrawList& draw = *ImGui::GetWindowDrawList();
+    ImU32 const mark = palette::packed(palette::page);
+    if (icon == StatusIcon::Ok) {
+        draw.AddCircleFilled(c, 9, palette::packed(palette::success), 32);
+        ImVec2 const tick[] = {c + ImVec2(-4.0f, 0.2f), c + ImVec2(-1.2f, 3.0f), c + ImVec2(4.2f, -2.8f)};
+        draw.AddPolyline(tick, 3, mark, 0, 2);
+    } else {
+        draw.AddCircleFilled(c, 9, palette::packed(palette::error), 32);
+        draw.AddLine(c + ImVec2(-3.4f, -3.4f), c + ImVec2(3.4f, 3.4f), mark, 2);
+        draw.AddLine(c + ImVec2(-3.4f, 3.4f), c + ImVec2(3.4f, -3.4f), mark, 2);
+    }
+}
+
+void spinner(float diameter) {
+    ImVec2 const corner = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(diameter, diameter));
+    float const radius = diameter / 2 - 1.5f;
+    ImVec2 const centre = corner + ImVec2(diameter / 2, diameter / 2);
+    auto const turn = static_cast<float>(std::fmod(ImGui::GetTime(), 1.0) * 2 * std::numbers::pi);
+    ImDrawList& draw = *ImGui::GetWindowDrawList();
+    draw.PathArcTo(centre, radius, turn, turn + 1.5f * std::numbers::pi_v<float>, 24);
+    draw.PathStroke(palette::packed(palette::accent), 0, 2.5f);
+}
+
+void wrapped_label(std::string_view text, float size, theme::Colour colour) {
+    ImGui::PushFont(settings_font(size));
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(colour));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+void note(std::string_view text) {
+    wrapped_label(text, small_text_size, palette::weak_text);
+}
+
+void form_row(std::string_view label, std::function<void()> const& field) {
+    constexpr float label_width = 172;
+    constexpr float label_height = 36;
+    float const row_top = ImGui::GetCursorPosY();
+    float const left = ImGui::GetCursorPosX();
+
+    ImFont* font = settings_font(body_text_size);
+    float const wrap = label_width - ImGui::GetStyle().ItemSpacing.x;
+    float const label_text_height = text_size(font, body_text_size, label, wrap).y;
+    ImGui::BeginGroup();
+    centre_next_item(row_top, label_height, label_text_height);
+    ImGui::PushFont(font);
+    ImGui::PushTextWrapPos(left + wrap);
+    ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopFont();
+    ImGui::EndGroup();
+    float const label_bottom =
+        std::max(row_top + label_height, ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY());
+
+    ImGui::SetCursorPos(ImVec2(left + label_width, row_top));
+    ImGui::BeginGroup();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
+    ImGui::PushItemWidth(-FLT_MIN);
+    ImGui::PushTextWrapPos(0.0f);
+    field();
+    ImGui::PopTextWrapPos();
+    ImGui::PopItemWidth();
+    ImGui::PopStyleVar();
+    ImGui::EndGroup();
+    float const field_bottom = ImGui::GetCursorPosY();
+    ImGui::SetCursorPos(ImVec2(left, std::max(label_bottom + ImGui::GetStyle().ItemSpacing.y, field_bottom)));
+}
+
+std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
+                                        std::span<std::string_view const> labels) {
+    std::optional<std::size_t> picked;
+    std::string const shown(labels[selected]);
+    // An open combo box makes its list the current window, so its outline is
+    // drawn where the box itself was laid out.
+    ImDrawList* const draw = ImGui::GetWindowDrawList();
+    ImVec2 const min = ImGui::GetCursorScreenPos();
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    ImVec2 const max(min.x + ImGui::CalcItemWidth(), min.y + ImGui::GetFrameHeight());
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
+    bool const open = ImGui::BeginCombo(id, shown.c_str());
+    if (open) {
+        outline(*draw, min, max, true, false);
+        drop_shadow(*draw, ImGui::GetWindowPos(), ImGui::GetWindowPos() + ImGui::GetWindowSize());
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+        ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0, 0.5f));
+        for (std::size_t index = 0; index < labels.size(); ++index) {
+            std::string const label(labels[index]);
+            ImGui::PushID(static_cast<int>(index));
+            if (ImGui::Selectable(label.c_str(), index == selected, 0, ImVec2(0, 30)))
+                picked = index;
+            ImGui::PopID();
+        }
+        ImGui::PopStyleVar(2);
+        ImGui::EndCombo();
+    } else {
+        frame_state_outline();
+    }
+    ImGui::PopStyleColor();
+    return picked;
+}
+
+void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered) {
+    if (active)
+        draw.AddRect(min, max, palette::packed(palette::accent), 8, 0, 1.5f);
+    else if (hovered)
+        draw.AddRect(min, max, palette::packed(palette::weak_text), 8, 0, 1.0f);
+}
+
+void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max) {
+    // Dear ImGui draws no shadows: layers of rounded rectangles, each
+    // further out and fainter, stand in for an 18-point blur.
+    ImVec2 const offset(0, 6);
+    constexpr float blur = 18;
+    constexpr int layers = 9;
+    constexpr float opacity = 110.0f / 255.0f;
+    for (int layer = layers; layer >= 1; --layer) {
+        float const grow = blur / 2 * static_cast<float>(layer) / layers;
+        float const alpha = opacity * 2 / (layers + 1);
+        ImVec2 const spread(grow, grow);
+        draw.AddRectFilled(ImVec2(min.x - spread.x, min.y - spread.y) + offset,
+                           ImVec2(max.x + spread.x, max.y + spread.y) + offset,
+                           ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), 8 + grow);
+    }
+}
+
+void frame_state_outline() {
+    outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::IsItemActive(),
+            ImGui::IsItemHovered());
+}
+
+void keep_right_margin(float margin) {
+    ImGuiWindow& window = *ImGui::GetCurrentWindow();
+    window.WorkRect.Max.x -= margin;
+    window.ContentRegionRect.Max.x -= margin;
+}
+
+} // namespace mirtel::settings::widgets

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "mirtel/theme/colours.h"
+
+#include <imgui.h>
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace mirtel::settings {
+
+inline ImVec2 operator+(ImVec2 a, ImVec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+
+} // namespace mirtel::settings
+
+// The settings window's own widgets on Dear ImGui. Main thread, inside a
+// frame, like every ImGui call.
+namespace mirtel::settings::widgets {
+
+enum class ButtonKind {
+    Primary,   // amber fill, dark label
+    Secondary, // outline, white label
+};
+
+struct ButtonSize {
+    float height;
+    float text_size;
+    float padding; // left and right of the label
+};
+
+inline constexpr ButtonSize regular_button{36, 15.5f, 18};
+inline constexpr ButtonSize large_button{56, 20, 36};
+
+// A button as wide as its label and padding; a disabled one is drawn at 40 %
+// opacity and reacts to nothing. True when it was clicked (or activated
+// from the keyboard).
+bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize size);
+
+enum class StatusIcon {
+    Ok,
+    Problem,
+};
+
+// An 18-point round icon.
+void status_icon(StatusIcon icon);
+
+// A round spinner `diameter` across in the accent colour; it turns with the
+// frame time, so the window keeps drawing while one shows.
+void spinner(float diameter);
+
+// A label wrapping at the available width.
+void wrapped_label(std::string_view text, float size, theme::Colour colour);
+
+// A muted note, 13.5 points.
+void note(std::string_view text);
+
+// A label of 172 × 36 points (or taller when it wraps) left of a field group
+// that takes the rest of the width; `field` draws into the group.
+void form_row(std::string_view label, std::function<void()> const& field);
+
+// A combo box over a fixed list of choices, as wide as the space available;
+// `selected` is the index of the choice shown. Gives the index picked this
+// frame, if any.
+std::optional<std::size_t> choice_field(char const* id, std::size_t selected, std::span<std::string_view const> labels);
+
+// Outlines the framed widget just added (text field, combo box) by its state:
+// lighter under the pointer, amber while it is active.
+void frame_state_outline();
+
+// The state outline of a framed widget over the rectangle min..max.
+void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered);
+
+// A soft shadow under the rectangle min..max (a pop-up), offset downwards.
+void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max);
+
+// Moves the cursor down by `amount` beyond the item spacing already in force.
+void add_space(float amount);
+
+// The height of one line of text at `size` points.
+float line_height(float size);
+
+// Places the next item so that an item `height` high is centred vertically
+// in a row that starts at `row_top` and is `row_height` high.
+void centre_next_item(float row_top, float row_height, float height);
+
+// Pulls the right edge of the current window's content in by `margin`, for
+// widths and wrapping, for the rest of this frame.
+void keep_right_margin(float margin);
+
+} // namespace mirtel::settings::widgets

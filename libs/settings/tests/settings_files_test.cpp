@@ -1,0 +1,254 @@
+#include "mirtel/settings/settings_files.h"
+
+#include "mirtel/configuration/configuration_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace mirtel::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using configuration::ConfigurationFile;
+using configuration::LanguagePreference;
+using configuration::ShortcutMode;
+
+// A fresh home directory, removed with all it holds.
+class TemporaryHome {
+public:
+    TemporaryHome() {
+        std::string pattern = (fs::temp_directory_path() / "mirtel-settings-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("the temporary home cannot be made");
+        path = pattern;
+    }
+    ~TemporaryHome() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    TemporaryHome(TemporaryHome const&) = delete;
+    TemporaryHome& operator=(TemporaryHome const&) = delete;
+
+    fs::path configuration_file() const {
+        return configuration::ConfigurationDirectory::of_home(path).configuration_file();
+    }
+    fs::path default_notes() const { return path / ".config/mirtel/computer-notes.md"; }
+
+    fs::path path;
+};
+
+std::string contents_of(fs::path const& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+void write_file(fs::path const& path, std::string_view contents, mode_t mode = 0644) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+    chmod(path.c_str(), mode);
+}
+
+mode_t mode_of(fs::path const& path) {
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+mode_t current_umask() {
+    mode_t const mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// Loads with standard error captured; gives what was printed.
+std::string load_printing(TemporaryHome const& home, std::optional<SettingsFiles>& files) {
+    testing::internal::CaptureStderr();
+    files.emplace(SettingsFiles::load(home.path));
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST(SettingsFiles, WithoutFilesStartsEmptyAndSavesAnEmptyConfigurationAndEmptyNotes) {
+    TemporaryHome home;
+    std::optional<SettingsFiles> files;
+    EXPECT_EQ(load_printing(home, files), "");
+    EXPECT_FALSE(files->load_failed());
+    EXPECT_EQ(files->form.shortcut, "");
+    EXPECT_EQ(files->form.computer_notes, "");
+    EXPECT_EQ(files->form.file, ConfigurationFile{});
+    EXPECT_FALSE(files->last_save());
+
+    EXPECT_EQ(files->save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_EQ(files->last_save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_EQ(contents_of(home.configuration_file()), "");
+    EXPECT_EQ(mode_of(home.configuration_file()), 0600u);
+    EXPECT_TRUE(fs::is_regular_file(home.default_notes()));
+    EXPECT_EQ(contents_of(home.default_notes()), "");
+    EXPECT_EQ(mode_of(home.default_notes()), 0666u & ~current_umask());
+}
+
+TEST(SettingsFiles, SavesTheEditedFormOverBothFilesKeepingTheNotesFileMode) {
+    TemporaryHome home;
+    write_file(home.configuration_file(), "language = \"it\"\nshortcut = \"F12\"\n", 0644);
+    write_file(home.default_notes(), "The printer is in the hall.", 0640);
+    std::optional<SettingsFiles> files;
+    EXPECT_EQ(load_printing(home, files), "");
+    EXPECT_EQ(files->form.shortcut, "F12");
+    EXPECT_EQ(files->form.computer_notes, "The printer is in the hall.");
+
+    files->form.shortcut = "  ctrl + shift + KeyH ";
+    files->form.file.read_aloud = false;
+    files->form.file.shortcut_mode = ShortcutMode::Press;
+    files->form.computer_notes = "Scanner: Canon.";
+    EXPECT_EQ(files->save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_EQ(contents_of(home.configuration_file()),
+              "language = \"it\"\nread_aloud = false\nshortcut = \"Ctrl+Shift+KeyH\"\nshortcut_mode = \"press\"\n");
+    EXPECT_EQ(mode_of(home.configuration_file()), 0600u);
+    EXPECT_EQ(contents_of(home.default_notes()), "Scanner: Canon.");
+    EXPECT_EQ(mode_of(home.default_notes()), 0640u);
+    // The form is not normalised by saving.
+    EXPECT_EQ(files->form.shortcut, "  ctrl + shift + KeyH ");
+}
+
+TEST(SettingsFiles, TurnsTheShortcutTextIntoTheFilesShortcut) {
+    struct Case {
+        std::string text;
+        std::optional<configuration::Shortcut> written;
+    };
+    Case const cases[] = {
+        {"", std::nullopt},
+        {" \t\u00a0", std::nullopt},
+        {" F12 ", configuration::default_shortcut},
+        {"Alt+Space", configuration::Shortcut{configuration::modifier_alt, 62}},
+    };
+    for (Case const& c : cases) {
+        SettingsForm form =
+            SettingsForm::of_file({.shortcut = configuration::Shortcut{configuration::modifier_ctrl, 26}}, "");
+        form.shortcut = c.text;
+        auto const file = form.to_file();
+        ASSERT_TRUE(file) << c.text;
+        EXPECT_EQ(file->shortcut, c.written) << c.text;
+    }
+}
+
+TEST(SettingsFiles, AnInvalidShortcutWritesNeitherFileUntilCorrected) {
+    TemporaryHome home;
+    write_file(home.configuration_file(), "shortcut = \"F12\"\n");
+    write_file(home.default_notes(), "old notes");
+    SettingsFiles files = SettingsFiles::load(home.path);
+    files.form.shortcut = "Ctrl+h";
+    files.form.computer_notes = "new notes";
+    EXPECT_EQ(files.save(), SaveOutcome(save_outcome::InvalidShortcut{}));
+    EXPECT_EQ(contents_of(home.configuration_file()), "shortcut = \"F12\"\n");
+    EXPECT_EQ(contents_of(home.default_notes()), "old notes");
+    EXPECT_EQ(files.form.shortcut, "Ctrl+h");
+
+    files.form.shortcut = "Ctrl+KeyH";
+    EXPECT_EQ(files.save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_EQ(contents_of(home.configuration_file()), "shortcut = \"Ctrl+KeyH\"\n");
+    EXPECT_EQ(contents_of(home.default_notes()), "new notes");
+}
+
+TEST(SettingsFiles, CreatesTheDirectoriesOfANotesPathInTheHome) {
+    TemporaryHome home;
+    write_file(home.configuration_file(), "computer_notes_path = \" ~/notes/this/pc.md \"\n");
+    SettingsFiles files = SettingsFiles::load(home.path);
+    files.form.computer_notes = "Printer: Brother.";
+    EXPECT_EQ(files.save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_EQ(contents_of(home.path / "notes/this/pc.md"), "Printer: Brother.");
+}
+
+TEST(SettingsFiles, EachWriteFailureNamesItsPath) {
+    TemporaryHome home;
+    {
+        // config.toml is a directory: nothing can replace it, and the notes
+        // are not written after it failed.
+        fs::create_directories(home.configuration_file());
+        std::optional<SettingsFiles> files;
+        load_printing(home, files);
+        files->form.computer_notes = "notes";
+        SaveOutcome const outcome = files->save();
+        auto const* failure = std::get_if<save_outcome::WriteFailed>(&outcome);
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->text.starts_with(home.configuration_file().string() + ": ")) << failure->text;
+        EXPECT_FALSE(fs::exists(home.default_notes()));
+        fs::remove(home.configuration_file());
+    }
+    {
+        // The notes file read at opening has become a directory by the time
+        // of saving: config.toml is written all the same.
+        write_file(home.configuration_file(), "computer_notes_path = \"~/notes.md\"\n");
+        write_file(home.path / "notes.md", "notes");
+        SettingsFiles files = SettingsFiles::load(home.path);
+        fs::remove(home.path / "notes.md");
+        fs::create_directory(home.path / "notes.md");
+        files.form.file.language = LanguagePreference::Lt;
+        SaveOutcome const outcome = files.save();
+        auto const* failure = std::get_if<save_outcome::WriteFailed>(&outcome);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->text, (home.path / "notes.md").string() + ": Is a directory");
+        EXPECT_EQ(contents_of(home.configuration_file()), "language = \"lt\"\ncomputer_notes_path = \"~/notes.md\"\n");
+    }
+}
+
+TEST(SettingsFiles, AConfigurationThatDoesNotParseStartsAnEmptyFormThatSavingReplaces) {
+    TemporaryHome home;
+    write_file(home.configuration_file(), "colour = \"red\"\n");
+    write_file(home.default_notes(), "kept notes");
+    std::optional<SettingsFiles> files;
+    std::string const printed = load_printing(home, files);
+    EXPECT_TRUE(printed.starts_with("mirtel: the settings: " + home.configuration_file().string() +
+                                    ": TOML parse error at line 1"))
+        << printed;
+    EXPECT_TRUE(files->load_failed());
+    EXPECT_EQ(files->form.file, ConfigurationFile{});
+    // The notes the empty form would write over are read, not emptied.
+    EXPECT_EQ(files->form.computer_notes, "kept notes");
+
+    EXPECT_EQ(files->save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_EQ(contents_of(home.configuration_file()), "");
+    EXPECT_EQ(contents_of(home.default_notes()), "kept notes");
+}
+
+TEST(SettingsFiles, UnreadableNotesKeepTheConfigurationAndAreNeverOverwritten) {
+    struct Case {
+        char const* name;
+        void (*make_unreadable)(fs::path const& notes);
+    };
+    Case const cases[] = {
+        {"a directory", [](fs::path const& notes) { fs::create_directories(notes); }},
+        {"not UTF-8", [](fs::path const& notes) { write_file(notes, "caf\xe9"); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        write_file(home.configuration_file(), "language = \"lt\"\nshortcut = \"Alt+F1\"\n");
+        c.make_unreadable(home.default_notes());
+        std::optional<SettingsFiles> files;
+        std::string const printed = load_printing(home, files);
+        EXPECT_TRUE(printed.starts_with("mirtel: the settings: " + home.default_notes().string() + ": ")) << printed;
+        EXPECT_TRUE(files->load_failed());
+        EXPECT_EQ(files->form.file.language, LanguagePreference::Lt);
+        EXPECT_EQ(files->form.shortcut, "Alt+F1");
+        EXPECT_EQ(files->form.computer_notes, "");
+
+        files->form.file.read_aloud = false;
+        SaveOutcome const outcome = files->save();
+        auto const* failure = std::get_if<save_outcome::WriteFailed>(&outcome);
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->text.starts_with(home.default_notes().string() + ": ")) << failure->text;
+        EXPECT_EQ(contents_of(home.configuration_file()),
+                  "language = \"lt\"\nread_aloud = false\nshortcut = \"Alt+F1\"\n");
+        if (fs::is_regular_file(home.default_notes())) {
+            EXPECT_EQ(contents_of(home.default_notes()), "caf\xe9");
+        }
+    }
+}
+
+} // namespace
+} // namespace mirtel::settings

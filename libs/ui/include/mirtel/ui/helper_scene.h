@@ -1,0 +1,65 @@
+#pragma once
+
+#include "mirtel/session/command.h"
+#include "mirtel/session/phase.h"
+#include "mirtel/session/published_state.h"
+#include "mirtel/session/screen_rect.h"
+#include "mirtel/session/state.h"
+#include "mirtel/ui/drawing_area.h"
+#include "mirtel/ui/interface_texts.h"
+#include "mirtel/ui/overlay_effects.h"
+#include "mirtel/ui/panel_painter.h"
+#include "mirtel/ui/placement.h"
+#include "mirtel/ui/screen_geometry.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace mirtel::ui {
+
+enum class PanelPresence : std::uint8_t {
+    Fading = 0, // the phase turned invisible and the helper fades out: painted, clicks ignored
+    Shown = 1,
+    Hidden = 2, // faded out: nothing painted, the panel window ordered out
+};
+
+// What the overlay frame decided, for the host and the panel frame.
+struct OverlayFrame {
+    double time = 0.0;
+    float visibility = 0.0f;
+    Staging staging; // not meaningful while the panel is hidden
+    session::SpeechState speech = session::SpeechState::Off;
+    PanelPresence panel = PanelPresence::Hidden;
+    bool clickable = false; // the overlay takes clicks (thinking)
+};
+
+// The panel window's areas for a staging, in the window's own points: its
+// origin is the top-left corner of the staging's panel area.
+PanelLayout panel_layout(Staging const& staging);
+
+// The helper frame in pixels of the primary display for a staging.
+session::ScreenRect helper_frame_of(Staging const& staging, ScreenGeometry const& geometry);
+
+// What the two helper windows show each frame, and the one place where the
+// user interface talks to the session: it reads the published state, sends
+// commands and reports the area the helper covers. Main thread.
+class HelperScene {
+public:
+    HelperScene(MascotImages mascot, session::PublishedState published, session::CommandSender commands,
+                InterfaceTexts const& texts);
+
+    OverlayFrame paint_overlay_frame(DrawingArea& area, ScreenGeometry const& geometry);
+    void paint_panel_frame(DrawingArea& area, OverlayFrame const& frame, ScreenGeometry const& geometry);
+
+private:
+    MascotImages mascot_;
+    std::optional<session::ScreenRect> helper_frame_;
+    session::CommandSender commands_;
+    session::Phase shown_phase_ = session::phase::Idle{};
+    std::optional<StagingAnimation> animation_;
+    session::PublishedState published_;
+    InterfaceTexts const* texts_;
+    float panel_height_ = 340.0f;
+};
+
+} // namespace mirtel::ui

@@ -1,0 +1,291 @@
+#include "mirtel/ui/placement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <variant>
+
+namespace mirtel::ui {
+
+namespace {
+
+constexpr float body_width = 136.8f;
+constexpr float body_top = -76.6f;
+constexpr float body_bottom = 50.1f;
+constexpr float arm_half_height = 5.47f;
+constexpr float panel_gap = 28.0f; // between the mascot and the panel, room for the tail
+
+Rect bounds_of(std::span<Vec2 const> points) {
+    float const inf = std::numeric_limits<float>::infinity();
+    Rect r{inf, inf, -inf, -inf};
+    for (Vec2 p : points)
+        r = {std::min(r.min.x, p.x), std::min(r.min.y, p.y), std::max(r.max.x, p.x), std::max(r.max.y, p.y)};
+    return r;
+}
+
+std::array<Vec2, 4> corners(Rect const& r) {
+    return {Vec2{r.min.x, r.min.y}, Vec2{r.max.x, r.min.y}, Vec2{r.max.x, r.max.y}, Vec2{r.min.x, r.max.y}};
+}
+
+float lerp(float from, float to, float e) {
+    return from + (to - from) * e;
+}
+
+Rect inner_area(Rect const& screen, PlacementMargins const& m) {
+    return {screen.min.x + m.side, screen.min.y + m.top, screen.max.x - m.side, screen.max.y - m.bottom};
+}
+
+// The panel extended by its pill row.
+Rect panel_block(Staging const& s) {
+    if (auto row = s.pill_row())
+        return united(s.panel, *row);
+    return s.panel;
+}
+
+} // namespace
+
+Vec2 MascotPose::place(Vec2 p) const {
+    float const mx = facing * p.x;
+    float const c = std::cos(angle);
+    float const s = std::sin(angle);
+    return {x + mx * c - p.y * s, y + mx * s + p.y * c};
+}
+
+Rect MascotPose::body_rect() const {
+    float const right = 1.0f - (arm_length + tip_length);
+    return {right - body_width, body_top, right, body_bottom};
+}
+
+Rect MascotPose::bounds() const {
+    float const length = arm_length + tip_length;
+    Rect const arm{-length, -arm_half_height, 0.5f - tip_length, arm_half_height};
+    std::array<Vec2, 11> points{};
+    points[0] = place({0.0f, 0.0f});
+    points[1] = place({-tip_length, -tip_width / 2.0f});
+    points[2] = place({-tip_length, tip_width / 2.0f});
+    auto const arm_corners = corners(arm);
+    auto const body_corners = corners(body_rect());
+    for (std::size_t i = 0; i < 4; ++i) {
+        points[3 + i] = place(arm_corners[i]);
+        points[7 + i] = place(body_corners[i]);
+    }
+    return bounds_of(points);
+}
+
+Rect MascotPose::body_box() const {
+    auto const body_corners = corners(body_rect());
+    std::array<Vec2, 4> placed{};
+    for (std::size_t i = 0; i < 4; ++i)
+        placed[i] = place(body_corners[i]);
+    return bounds_of(placed);
+}
+
+Vec2 MascotPose::body_centre() const {
+    float const right = 1.0f - (arm_length + tip_length);
+    return place({(right - body_width + right) / 2.0f, -13.25f});
+}
+
+Vec2 MascotPose::eye() const {
+    float const right = 1.0f - (arm_length + tip_length);
+    return place({right - 23.9f, -9.3f});
+}
+
+std::optional<Rect> Staging::pill_row() const {
+    if (!pills)
+        return std::nullopt;
+    return Rect{panel.min.x, pill_top(), panel.max.x, pill_top() + pill_row_height};
+}
+
+Rect Staging::tail() const {
+    float const left = panel.min.x + tail_x;
+    float const top = tail_below ? panel.max.y : panel.min.y - tail_height;
+    return {left, top, left + tail_width, top + tail_height};
+}
+
+Rect Staging::panel_area() const {
+    return united(panel_block(*this), tail());
+}
+
+Rect Staging::covered_rect() const {
+    Rect const area = panel_area();
+    return resting ? united(area, mascot.bounds()) : area;
+}
+
+Rect target_in_points(session::ScreenRect const& target, Vec2 target_origin, float scale) {
+    Vec2 const min{static_cast<float>(target.x) / scale - target_origin.x,
+                   static_cast<float>(target.y) / scale - target_origin.y};
+    return {min.x, min.y, static_cast<float>(target.width) / scale + min.x,
+            static_cast<float>(target.height) / scale + min.y};
+}
+
+Staging staging_for_phase(session::Phase const& phase, bool pills, Rect const& screen, Vec2 target_origin, float scale,
+                          PlacementMargins const& margins, float panel_width, float panel_height) {
+    session::ScreenRect const* target = nullptr;
+    if (auto const* click = std::get_if<session::phase::ClickStep>(&phase))
+        target = &click->step.target;
+    else if (auto const* indication = std::get_if<session::phase::Indication>(&phase))
+        target = &indication->indication.target;
+    if (target) {
+        Rect const grown_target = grown(target_in_points(*target, target_origin, scale), 12.0f);
+        return staging_at_target(grown_target, pills, screen, margins, panel_width, panel_height);
+    }
+    float const p = pills ? pill_offset : 0.0f;
+    Vec2 const min{screen.max.x - margins.side - panel_width, screen.max.y - margins.bottom - p - panel_height};
+    Staging resting;
+    resting.panel = {min.x, min.y, min.x + panel_width, min.y + panel_height};
+    resting.mascot = {min.x + 294.0f, min.y - 80.1f, -1.0f, 0.0f, 22.0f, 17.5f, 24.0f};
+    resting.tail_x = 340.0f;
+    resting.tail_below = false;
+    resting.resting = true;
+    resting.pills = pills;
+    return resting;
+}
+
+Staging staging_beside(MascotPose const& pose, bool pills, Rect const& inner, float w, float h) {
+    float const x_max = std::max(inner.min.x, inner.max.x - w);
+    float const t_max = w - tail_width - 24.0f;
+    float const c = pose.body_centre().x - 14.0f;
+    float panel_x = pose.facing < 0.0f ? c - 64.0f : c - (w - 64.0f - tail_width);
+    panel_x = std::clamp(panel_x, inner.min.x, x_max);
+    float const tail_x = std::clamp(c - panel_x, 24.0f, t_max);
+    Rect const b = pose.bounds();
+    float const p = pills ? pill_offset : 0.0f;
+    Staging s;
+    s.mascot = pose;
+    s.tail_x = tail_x;
+    s.pills = pills;
+    s.resting = false;
+    float panel_y = 0.0f;
+    if ((b.max.y + panel_gap) + h + p <= inner.max.y) {
+        panel_y = b.max.y + panel_gap;
+        s.tail_below = false;
+    } else {
+        panel_y = b.min.y - panel_gap - h;
+        s.tail_below = true;
+    }
+    s.panel = {panel_x, panel_y, panel_x + w, panel_y + h};
+    return s;
+}
+
+Staging staging_at_target(Rect const& t, bool pills, Rect const& screen, PlacementMargins const& margins, float w,
+                          float h) {
+    Rect const inner = inner_area(screen, margins);
+    float const cy = (t.min.y + t.max.y) * 0.5f;
+    constexpr float slant_x = 19.052559f;
+    constexpr float slant_y = 11.0f;
+    constexpr float tilt = 0.5235988f;
+    auto const pose = [](float x, float y, float facing, float angle) {
+        return MascotPose{x, y, facing, angle, 70.0f, 40.0f, 54.0f};
+    };
+    std::array<MascotPose, 6> const candidates{
+        pose(t.max.x + 8.0f, cy, -1.0f, 0.0f),
+        pose(t.min.x - 8.0f, cy, 1.0f, 0.0f),
+        pose(t.max.x - 14.0f + slant_x, t.max.y - 14.0f + slant_y, -1.0f, tilt),
+        pose(t.min.x + 14.0f - slant_x, t.max.y - 14.0f + slant_y, 1.0f, -tilt),
+        pose(t.max.x - 14.0f + slant_x, t.min.y + 14.0f - slant_y, -1.0f, -tilt),
+        pose(t.min.x + 14.0f - slant_x, t.min.y + 14.0f - slant_y, 1.0f, tilt),
+    };
+    std::array<Staging, 6> stagings{};
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        stagings[i] = staging_beside(candidates[i], pills, inner, w, h);
+
+    auto const mascot_fits = [&](MascotPose const& p) {
+        return contains(screen, p.bounds()) && !touches(p.body_box(), t);
+    };
+    for (Staging const& s : stagings) {
+        Rect const block = panel_block(s);
+        bool const within_vertically = block.min.y >= inner.min.y && block.max.y <= inner.max.y;
+        if (mascot_fits(s.mascot) && within_vertically && !touches(s.panel_area(), t))
+            return s;
+    }
+
+    float const p = pills ? pill_offset : 0.0f;
+    float const block = h + p;
+    for (MascotPose const& candidate : candidates) {
+        if (!mascot_fits(candidate))
+            continue;
+        float const body_cy = candidate.body_centre().y;
+        bool const bottom_low = block / 2.0f + (inner.max.y - block) <= body_cy;
+        float const bottom_y = bottom_low ? p + (inner.max.y - block) : inner.max.y - block;
+        bool const top_low = block / 2.0f + inner.min.y <= body_cy;
+        float const top_y = top_low ? inner.min.y + p : inner.min.y;
+        struct Corner {
+            float x;
+            float y;
+            bool low;
+        };
+        std::array<Corner, 4> const corners_of_inner{
+            Corner{inner.max.x - w, bottom_y, bottom_low},
+            Corner{inner.min.x, bottom_y, bottom_low},
+            Corner{inner.max.x - w, top_y, top_low},
+            Corner{inner.min.x, top_y, top_low},
+        };
+        Rect const mascot_bounds = candidate.bounds();
+        for (Corner const& corner : corners_of_inner) {
+            Staging s;
+            s.panel = {corner.x, corner.y, corner.x + w, corner.y + h};
+            s.mascot = candidate;
+            s.tail_x = std::clamp(candidate.body_centre().x - 14.0f - corner.x, 24.0f, w - 64.0f);
+            s.tail_below = corner.low;
+            s.resting = false;
+            s.pills = pills;
+            Rect const area = s.panel_area();
+            if (!touches(area, t) && !touches(area, mascot_bounds))
+                return s;
+        }
+    }
+    return stagings[0];
+}
+
+float staging_ease(float p) {
+    auto const x_of = [](float u) {
+        float const v = 1.0f - u;
+        return 3.0f * v * v * u * 0.45f + 3.0f * v * u * u * 0.2f + u * u * u;
+    };
+    float lo = 0.0f;
+    float hi = 1.0f;
+    for (int i = 0; i < 24; ++i) {
+        float const mid = (lo + hi) * 0.5f;
+        if (p > x_of(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    float const u = (lo + hi) * 0.5f;
+    return 3.0f * (1.0f - u) * u * u + u * u * u;
+}
+
+void StagingAnimation::aim(Staging const& staging, double time) {
+    if (staging == to)
+        return;
+    from = current(time);
+    to = staging;
+    start = time;
+}
+
+Staging StagingAnimation::current(double time) const {
+    double const elapsed = time - start;
+    float const progress = static_cast<float>(std::clamp(elapsed, 0.0, 1.0));
+    // The interpolation can miss `to` by an ulp; a finished move is `to` itself.
+    if (progress >= 1.0f)
+        return to;
+    float const e = staging_ease(progress);
+    Staging s = to;
+    s.panel = {lerp(from.panel.min.x, to.panel.min.x, e), lerp(from.panel.min.y, to.panel.min.y, e),
+               lerp(from.panel.max.x, to.panel.max.x, e), lerp(from.panel.max.y, to.panel.max.y, e)};
+    MascotPose const& a = from.mascot;
+    MascotPose const& b = to.mascot;
+    s.mascot = {lerp(a.x, b.x, e),
+                lerp(a.y, b.y, e),
+                lerp(a.facing, b.facing, e),
+                lerp(a.angle, b.angle, e),
+                lerp(a.arm_length, b.arm_length, e),
+                lerp(a.tip_length, b.tip_length, e),
+                lerp(a.tip_width, b.tip_width, e)};
+    s.tail_x = lerp(from.tail_x, to.tail_x, e);
+    return s;
+}
+
+} // namespace mirtel::ui

@@ -1,0 +1,192 @@
+#include "mirtel/ui/placement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace mirtel::ui {
+namespace {
+
+constexpr Rect screen{0, 0, 1512, 982};
+constexpr float tolerance = 0.002f;
+
+void expect_rect(Rect const& actual, Rect const& expected) {
+    EXPECT_NEAR(actual.min.x, expected.min.x, tolerance);
+    EXPECT_NEAR(actual.min.y, expected.min.y, tolerance);
+    EXPECT_NEAR(actual.max.x, expected.max.x, tolerance);
+    EXPECT_NEAR(actual.max.y, expected.max.y, tolerance);
+}
+
+session::phase::ClickStep click_step_at(double x, double y, double width, double height) {
+    session::phase::ClickStep step;
+    step.step.instruction = "Click";
+    step.step.target = {x, y, width, height};
+    step.step_number = 1;
+    return step;
+}
+
+struct TargetCase {
+    char const* name;
+    Rect target; // grown
+    bool pills;
+    float panel_height;
+    Vec2 anchor;
+    float facing;
+    Rect panel;
+    float tail_x;
+    bool tail_below;
+};
+
+TEST(StagingAtTarget, PlacesTheMascotAndThePanelAsTheWorkedExamples) {
+    TargetCase const cases[] = {
+        {"right of the target",
+         {688, 388, 812, 452},
+         false,
+         340,
+         {820, 420},
+         -1,
+         {919.4f, 498.1f, 1419.4f, 838.1f},
+         64,
+         false},
+        {"pills below the panel change nothing else",
+         {688, 388, 812, 452},
+         true,
+         340,
+         {820, 420},
+         -1,
+         {919.4f, 498.1f, 1419.4f, 838.1f},
+         64,
+         false},
+        {"left of a target at the right edge",
+         {1388, 388, 1512, 452},
+         false,
+         340,
+         {1380, 420},
+         1,
+         {792.6f, 498.1f, 1292.6f, 838.1f},
+         396,
+         false},
+        {"second pass: panel in the bottom-right corner",
+         {88, 138, 1012, 562},
+         false,
+         200,
+         {1020, 350},
+         -1,
+         {988, 718, 1488, 918},
+         195.4f,
+         false},
+        {"fallback for a target as large as the screen",
+         screen,
+         false,
+         200,
+         {1520, 491},
+         -1,
+         {988, 569.1f, 1488, 769.1f},
+         436,
+         false},
+    };
+    for (TargetCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Staging const s = staging_at_target(c.target, c.pills, screen, {}, 500, c.panel_height);
+        EXPECT_NEAR(s.mascot.x, c.anchor.x, tolerance);
+        EXPECT_NEAR(s.mascot.y, c.anchor.y, tolerance);
+        EXPECT_EQ(s.mascot.facing, c.facing);
+        expect_rect(s.panel, c.panel);
+        EXPECT_NEAR(s.tail_x, c.tail_x, tolerance);
+        EXPECT_EQ(s.tail_below, c.tail_below);
+        EXPECT_EQ(s.pills, c.pills);
+        EXPECT_FALSE(s.resting);
+    }
+}
+
+TEST(StagingAtTarget, MascotBoundsAndBodyCentreMatchTheWorkedExamples) {
+    Staging const right = staging_at_target({688, 388, 812, 452}, false, screen, {}, 500, 340);
+    expect_rect(right.mascot.bounds(), {820, 343.4f, 1065.8f, 470.1f});
+    EXPECT_NEAR(right.mascot.body_centre().x, 997.4f, tolerance);
+    EXPECT_NEAR(right.mascot.body_centre().y, 406.75f, tolerance);
+    // The pill row below the panel ends inside the inner area.
+    Staging const with_pills = staging_at_target({688, 388, 812, 452}, true, screen, {}, 500, 340);
+    EXPECT_NEAR(with_pills.pill_row()->max.y, 892.1f, tolerance);
+
+    Staging const left = staging_at_target({1388, 388, 1512, 452}, false, screen, {}, 500, 340);
+    expect_rect(left.mascot.bounds(), {1134.2f, 343.4f, 1380, 470.1f});
+    EXPECT_NEAR(left.mascot.body_centre().x, 1202.6f, tolerance);
+}
+
+TEST(StagingForPhase, ConvertsTheTargetToPointsAndGrowsIt) {
+    // A 2x screenshot: the target of the first worked example in pixels.
+    Staging const s = staging_for_phase(click_step_at(1400, 800, 200, 80), false, screen, {0, 0}, 2.0f, {}, 500, 340);
+    EXPECT_NEAR(s.mascot.x, 820, tolerance);
+    EXPECT_NEAR(s.panel.min.x, 919.4f, tolerance);
+}
+
+TEST(StagingForPhase, RestsInTheBottomRightCornerOutsideSteps) {
+    Staging const s = staging_for_phase(session::phase::Thinking{"scan"}, false, screen, {0, 0}, 1.0f, {}, 500, 340);
+    expect_rect(s.panel, {988, 578, 1488, 918});
+    EXPECT_NEAR(s.mascot.x, 1282, tolerance);
+    EXPECT_NEAR(s.mascot.y, 497.9f, tolerance);
+    EXPECT_EQ(s.mascot.facing, -1);
+    EXPECT_EQ(s.tail_x, 340);
+    EXPECT_TRUE(s.resting);
+    EXPECT_FALSE(s.tail_below);
+    // The mascot is part of what the resting helper covers.
+    EXPECT_TRUE(contains(s.covered_rect(), s.mascot.bounds()));
+    expect_rect(s.covered_rect(), united(s.panel_area(), s.mascot.bounds()));
+
+    Staging const with_pills =
+        staging_for_phase(session::phase::Thinking{"scan"}, true, screen, {0, 0}, 1.0f, {}, 500, 340);
+    EXPECT_NEAR(with_pills.panel.min.y, 578 - 54, tolerance);
+    EXPECT_NEAR(with_pills.pill_row()->max.y, 918, tolerance);
+}
+
+TEST(Staging, CoveredRectLeavesTheMascotOutAtATarget) {
+    Staging const s = staging_at_target({688, 388, 812, 452}, false, screen, {}, 500, 340);
+    expect_rect(s.covered_rect(), {919.4f, 470.1f, 1419.4f, 838.1f});
+}
+
+TEST(Rect, SharedEdgesTouch) {
+    EXPECT_TRUE(touches({0, 0, 10, 10}, {10, 0, 20, 10}));
+    EXPECT_TRUE(touches({0, 0, 10, 10}, {0, 10, 10, 20}));
+    EXPECT_FALSE(touches({0, 0, 10, 10}, {10.001f, 0, 20, 10}));
+}
+
+TEST(StagingEase, FollowsTheCubicCurve) {
+    EXPECT_NEAR(staging_ease(0.0f), 0.0f, 0.00001f);
+    EXPECT_NEAR(staging_ease(0.5f), 0.76225f, 0.00005f);
+    EXPECT_NEAR(staging_ease(1.0f), 1.0f, 0.00001f);
+}
+
+TEST(StagingAnimation, MovesOverOneSecondAndEndsExactlyOnTheTarget) {
+    Staging const a = staging_for_phase(session::phase::Thinking{"x"}, false, screen, {0, 0}, 1.0f, {}, 500, 340);
+    Staging const b = staging_at_target({688, 388, 812, 452}, true, screen, {}, 500, 340);
+    StagingAnimation animation{-std::numeric_limits<double>::infinity(), a, a};
+    EXPECT_EQ(animation.current(5.0), a);
+
+    animation.aim(b, 10.0);
+    EXPECT_EQ(animation.start, 10.0);
+    Staging const halfway = animation.current(10.5);
+    float const e = staging_ease(0.5f);
+    EXPECT_NEAR(halfway.panel.min.x, a.panel.min.x + (b.panel.min.x - a.panel.min.x) * e, tolerance);
+    EXPECT_NEAR(halfway.mascot.facing, -1.0f, tolerance);
+    EXPECT_NEAR(halfway.mascot.arm_length, 22 + (70 - 22) * e, tolerance);
+    EXPECT_TRUE(halfway.pills); // flags come from the target at once
+    EXPECT_FALSE(halfway.resting);
+    EXPECT_EQ(animation.current(11.0), b);
+    EXPECT_EQ(animation.current(12.0), b);
+
+    // The same staging again does not restart the move; a changed one does,
+    // from where the helper is.
+    animation.aim(b, 10.7);
+    EXPECT_EQ(animation.start, 10.0);
+    Staging moved = b;
+    moved.panel.min.x += 0.5f;
+    Staging const at_change = animation.current(10.7);
+    animation.aim(moved, 10.7);
+    EXPECT_EQ(animation.start, 10.7);
+    EXPECT_EQ(animation.from.panel, at_change.panel);
+    EXPECT_EQ(animation.current(11.7), moved);
+}
+
+} // namespace
+} // namespace mirtel::ui

@@ -1,0 +1,28 @@
+#include "mirtel/x11/monitors.h"
+
+#include "private_x_server.h"
+
+#include <gtest/gtest.h>
+
+namespace mirtel::x11 {
+namespace {
+
+TEST(Monitors, ListsTheScreenAndThenTheMonitorsATestSets) {
+    auto server = test_fixtures::PrivateXServer::start({.width = 1280, .height = 720, .compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    support::Result<DisplayConnection> display = open_display();
+    ASSERT_TRUE(display) << display.error();
+
+    // Xvfb marks no monitor primary.
+    EXPECT_EQ(monitors(display->get()),
+              (std::vector<Monitor>{{.primary = false, .x = 0, .y = 0, .width = 1280, .height = 720}}));
+
+    ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 400/100x300/75+600+200 none"), 0);
+    support::Result<std::vector<Monitor>> const listed = monitors(display->get());
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_EQ(listed->front(), (Monitor{.primary = true, .x = 600, .y = 200, .width = 400, .height = 300}));
+}
+
+} // namespace
+} // namespace mirtel::x11
