@@ -1,9 +1,9 @@
 #include "mirtel/configuration/configuration_file.h"
 
 #include "enumeration_texts.h"
-#include "file_text.h"
 #include "mirtel/support/file_access.h"
 #include "mirtel/support/os_error.h"
+#include "mirtel/support/text.h"
 
 #include "mirtel/configuration/configuration_directory.h"
 #include "mirtel/support/utf8.h"
@@ -105,7 +105,7 @@ Language ConfigurationFile::effective_language() const {
 
 std::filesystem::path ConfigurationFile::effective_computer_notes_path(std::filesystem::path const& home) const {
     if (computer_notes_path) {
-        if (std::optional<std::string_view> const text = non_empty(*computer_notes_path)) {
+        if (std::optional<std::string_view> const text = support::non_empty(*computer_notes_path)) {
             if (text->starts_with("~/")) {
                 std::string_view const rest = text->substr(2);
                 return rest.empty() ? home : home / rest;

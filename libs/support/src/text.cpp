@@ -105,4 +105,11 @@ std::string expected_one_of(std::span<std::string_view const> texts) {
     return list;
 }
 
+std::optional<std::string_view> non_empty(std::string_view text) {
+    std::string_view const trimmed = trim_white_space(text);
+    if (trimmed.empty())
+        return std::nullopt;
+    return trimmed;
+}
+
 } // namespace mirtel::support

@@ -25,6 +25,13 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
         EXPECT_EQ(trim_white_space(c.text), c.expected) << quoted(c.text);
 }
 
+TEST(NonEmpty, TrimsUnicodeWhiteSpace) {
+    EXPECT_EQ(non_empty(" \u00A0notes.md\u3000\n"), "notes.md");
+    EXPECT_EQ(non_empty("a b"), "a b");
+    EXPECT_EQ(non_empty(" \t\u2028 "), std::nullopt);
+    EXPECT_EQ(non_empty(""), std::nullopt);
+}
+
 TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
     struct Case {
         std::string_view text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ bool is_white_space(char32_t scalar);
 // The text without the White_Space characters at both ends; inner ones stay.
 // Ill-formed UTF-8 at an end is not white space and stops the trimming.
 std::string_view trim_white_space(std::string_view text);
+
+// The text without White_Space at both ends, or nothing when nothing is left.
+std::optional<std::string_view> non_empty(std::string_view text);
 
 // A value the user gave, as messages quote it: in double quotes, with
 // backslash escapes for double quotes, backslashes and control characters
