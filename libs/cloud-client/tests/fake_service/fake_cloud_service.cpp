@@ -14,6 +14,8 @@
 
 namespace mirtel::cloud_client::fake_service {
 
+using support::test_fixtures::send_all;
+
 namespace {
 
 constexpr int poll_interval_ms = 50;
@@ -68,17 +70,6 @@ std::string answer_text(ScriptedAnswer const& answer) {
     text += "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
     text += answer.body;
     return text;
-}
-
-void send_all(int connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t const sent = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 namespace mirtel::cloud_client::fake_service {
 
+using support::test_fixtures::send_all;
+
 namespace {
 
 constexpr int poll_interval_ms = 50;
@@ -32,17 +34,6 @@ std::size_t content_length(std::string_view head) {
         start = end;
     }
     return 0;
-}
-
-void send_all(int connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t const sent = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
 }
 
 } // namespace

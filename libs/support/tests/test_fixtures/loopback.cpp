@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <sys/time.h>
 
+#include <cerrno>
+
 namespace mirtel::support::test_fixtures {
 
 namespace {
@@ -72,6 +74,17 @@ std::optional<UniqueFd> loopback_connection(std::uint16_t port, int family, int 
     if (connect(socket_fd.get(), address.get(), address.length) != 0)
         return std::nullopt;
     return socket_fd;
+}
+
+void send_all(int socket, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t const sent = send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
 }
 
 bool has_ipv6_loopback() {

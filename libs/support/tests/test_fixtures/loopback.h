@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // TCP sockets on the loopback interface for tests that play a server, a
 // client or another program holding a port.
@@ -30,6 +31,10 @@ std::uint16_t bound_port(int socket);
 // A connection to the loopback address of `family` at `port`; none when it
 // is refused. Reads on it give up after `read_limit_seconds` (0: never).
 std::optional<UniqueFd> loopback_connection(std::uint16_t port, int family = AF_INET, int read_limit_seconds = 0);
+
+// Sends all of `bytes` on a connected socket; stops quietly at the first
+// failure (the other side may have gone).
+void send_all(int socket, std::string_view bytes);
 
 // True when a socket can be bound to ::1 on this machine.
 bool has_ipv6_loopback();
