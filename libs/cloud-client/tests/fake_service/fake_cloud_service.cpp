@@ -14,11 +14,13 @@
 
 namespace mirtel::cloud_client::fake_service {
 
+using support::test_fixtures::accept_connection;
+using support::test_fixtures::receive_some;
 using support::test_fixtures::send_all;
 
 namespace {
 
-constexpr int poll_interval_ms = 50;
+constexpr std::chrono::milliseconds poll_interval(50);
 
 char lower_ascii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -136,15 +138,12 @@ void FakeCloudService::accept_connections() {
     while (true) {
         if (stopping())
             return;
-        pollfd ready{listener_.get(), POLLIN, 0};
-        if (poll(&ready, 1, poll_interval_ms) <= 0)
-            continue;
-        support::UniqueFd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        std::optional<support::UniqueFd> connection = accept_connection(listener_.get(), poll_interval);
         if (!connection)
             continue;
         std::lock_guard lock(mutex_);
         // The connection closes when its thread is done serving it.
-        connection_threads_.emplace_back([this, connection = std::move(connection)] { serve(connection.get()); });
+        connection_threads_.emplace_back([this, connection = std::move(*connection)] { serve(connection.get()); });
     }
 }
 
@@ -166,16 +165,8 @@ void FakeCloudService::serve(int connection) {
             break;
         if (stopping())
             return;
-        pollfd ready{connection, POLLIN, 0};
-        if (poll(&ready, 1, poll_interval_ms) <= 0)
-            continue;
-        char buffer[65536];
-        ssize_t const received = recv(connection, buffer, sizeof buffer, 0);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0)
+        if (!receive_some(connection, data, poll_interval))
             return;
-        data.append(buffer, static_cast<std::size_t>(received));
     }
     request->body = data.substr(head_end + 4, body_length);
 

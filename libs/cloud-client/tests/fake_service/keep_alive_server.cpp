@@ -15,11 +15,13 @@
 
 namespace mirtel::cloud_client::fake_service {
 
+using support::test_fixtures::accept_connection;
+using support::test_fixtures::receive_some;
 using support::test_fixtures::send_all;
 
 namespace {
 
-constexpr int poll_interval_ms = 50;
+constexpr std::chrono::milliseconds poll_interval(50);
 
 // The Content-Length of a request head; 0 without one.
 std::size_t content_length(std::string_view head) {
@@ -68,17 +70,14 @@ std::vector<KeepAliveServer::Received> KeepAliveServer::received() const {
 void KeepAliveServer::accept_connections() {
     int accepted = 0;
     while (!stopping_) {
-        pollfd ready{listener_.get(), POLLIN, 0};
-        if (poll(&ready, 1, poll_interval_ms) <= 0)
-            continue;
-        support::UniqueFd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        std::optional<support::UniqueFd> connection = accept_connection(listener_.get(), poll_interval);
         if (!connection)
             continue;
         int const number = ++accepted;
         std::lock_guard const lock(mutex_);
         // The connection closes when its thread is done serving it.
         connection_threads_.emplace_back(
-            [this, connection = std::move(connection), number] { serve(connection.get(), number); });
+            [this, connection = std::move(*connection), number] { serve(connection.get(), number); });
     }
 }
 
@@ -100,16 +99,8 @@ void KeepAliveServer::serve(int connection, int number) {
                 continue;
             }
         }
-        pollfd ready{connection, POLLIN, 0};
-        if (poll(&ready, 1, poll_interval_ms) <= 0)
-            continue;
-        char buffer[65536];
-        ssize_t const received = recv(connection, buffer, sizeof buffer, 0);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0)
+        if (!receive_some(connection, data, poll_interval))
             return;
-        data.append(buffer, static_cast<std::size_t>(received));
     }
 }
 

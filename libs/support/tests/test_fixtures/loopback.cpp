@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/time.h>
 
 #include <cerrno>
@@ -74,6 +75,30 @@ std::optional<UniqueFd> loopback_connection(std::uint16_t port, int family, int 
     if (connect(socket_fd.get(), address.get(), address.length) != 0)
         return std::nullopt;
     return socket_fd;
+}
+
+std::optional<UniqueFd> accept_connection(int listener, std::chrono::milliseconds wait) {
+    pollfd ready{listener, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+        return std::nullopt;
+    UniqueFd connection(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    if (!connection)
+        return std::nullopt;
+    return connection;
+}
+
+bool receive_some(int socket, std::string& data, std::chrono::milliseconds wait) {
+    pollfd ready{socket, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+        return true;
+    char buffer[65536];
+    ssize_t const received = recv(socket, buffer, sizeof buffer, 0);
+    if (received < 0 && errno == EINTR)
+        return true;
+    if (received <= 0)
+        return false;
+    data.append(buffer, static_cast<std::size_t>(received));
+    return true;
 }
 
 void send_all(int socket, std::string_view bytes) {

@@ -4,8 +4,10 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // TCP sockets on the loopback interface for tests that play a server, a
@@ -31,6 +33,14 @@ std::uint16_t bound_port(int socket);
 // A connection to the loopback address of `family` at `port`; none when it
 // is refused. Reads on it give up after `read_limit_seconds` (0: never).
 std::optional<UniqueFd> loopback_connection(std::uint16_t port, int family = AF_INET, int read_limit_seconds = 0);
+
+// Waits up to `wait` for a connection on a listening socket; none when none
+// came (or accepting it failed).
+std::optional<UniqueFd> accept_connection(int listener, std::chrono::milliseconds wait);
+
+// Waits up to `wait` for bytes on a connected socket and appends what came to
+// `data`. False once the other side has closed or reading failed.
+bool receive_some(int socket, std::string& data, std::chrono::milliseconds wait);
 
 // Sends all of `bytes` on a connected socket; stops quietly at the first
 // failure (the other side may have gone).
