@@ -1,0 +1,32 @@
+#pragma once
+
+#include "mirtel/configuration/configuration.h"
+#include "mirtel/configuration/language.h"
+#include "mirtel/configuration/shortcut.h"
+#include "mirtel/session/session.h"
+#include "mirtel/support/result.h"
+
+#include <string>
+#include <vector>
+
+namespace mirtel::app {
+
+// How this process was started, for the restart after the settings window.
+struct Invocation {
+    std::string program_name;
+    std::vector<std::string> arguments; // after the program name
+};
+
+// One helper run on the main thread: the session on a thread of its own, the
+// user interface here. Quit ends it; Settings runs the settings window, then
+// replaces this process with a new run of the same invocation (so it only
+// returns on failure).
+support::Result<void> run(session::Requirements requirements, configuration::Language language,
+                          std::string computer_notes, configuration::Shortcut shortcut,
+                          configuration::ShortcutMode shortcut_mode, Invocation const& invocation);
+
+// The demonstration: the real overlay, the real pointer and display, and a
+// scripted session in Italian started with F12 held down.
+support::Result<void> run_demonstration(Invocation const& invocation);
+
+} // namespace mirtel::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "mirtel/app/run.h"
+#include "mirtel/cloud_client/cloud_client.h"
+#include "mirtel/configuration/configuration.h"
+#include "mirtel/session/session.h"
+#include "mirtel/support/result.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace mirtel::app {
+
+// HOME as a path; an empty HOME counts as unset, so that no file is ever
+// looked for relative to the working directory. Fails with "HOME is not set".
+support::Result<std::filesystem::path> home();
+
+// The cloud client for the account under `home`, with the base URLs from the
+// environment (whose error is the reason).
+support::Result<std::shared_ptr<cloud_client::CloudClient>> cloud_client_of(std::filesystem::path const& home);
+
+// True when the user must sign in before the helper can run. A check that
+// fails for another reason is written to standard error and lets the helper
+// start.
+bool account_readiness(cloud_client::CloudClient& client);
+
+// The requirements of a helper run over one shared cloud client.
+session::RequirementResult<session::Requirements> real_requirements(configuration::Configuration const& configuration,
+                                                                    std::shared_ptr<cloud_client::CloudClient> client);
+
+// `mirtel --settings`: the settings window, until it closes.
+support::Result<void> run_settings_mode();
+
+// `mirtel`: the account check (the settings window first when no account is
+// signed in), the configuration and the notes, then a helper run.
+support::Result<void> run_helper_mode(Invocation const& invocation);
+
+} // namespace mirtel::app

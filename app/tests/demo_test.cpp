@@ -1,0 +1,263 @@
+// mirtel --demo as a user meets it: on an X server of the test's own with a
+// compositing manager and a tray, driven with xdotool.
+
+#include <gtest/gtest.h>
+
+#include "private_x_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mirtel::app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int screen_width = 1920;
+constexpr int screen_height = 1080;
+
+pid_t spawn(std::vector<std::string> arguments, std::vector<std::string> const& environment,
+            std::string const& output = "/dev/null") {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> texts = environment;
+    std::vector<char*> envp;
+    for (std::string& text : texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The environment of this process without HOME: the demonstration needs no
+// home, and the settings process it starts fails at once without one.
+std::vector<std::string> environment_without_home() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!std::string_view(*entry).starts_with("HOME="))
+            entries.emplace_back(*entry);
+    return entries;
+}
+
+std::string file_text(std::filesystem::path const& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool eventually(auto condition, std::chrono::seconds limit = 20s) {
+    auto const deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+std::string output_of(std::string const& command_line) {
+    std::string output;
+    if (FILE* pipe = popen(command_line.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Geometry> window_geometry(std::string const& name) {
+    std::istringstream lines(
+        output_of("xdotool search --onlyvisible --name '" + name + "' getwindowgeometry --shell 2>/dev/null"));
+    Geometry geometry{-1, -1, 0, 0};
+    for (std::string line; std::getline(lines, line);) {
+        std::sscanf(line.c_str(), "X=%d", &geometry.x);
+        std::sscanf(line.c_str(), "Y=%d", &geometry.y);
+        std::sscanf(line.c_str(), "WIDTH=%d", &geometry.width);
+        std::sscanf(line.c_str(), "HEIGHT=%d", &geometry.height);
+    }
+    if (geometry.width == 0)
+        return std::nullopt;
+    return geometry;
+}
+
+std::string overlay_window_id() {
+    return output_of("xdotool search --name '^Mirtel \\(guida\\)$' 2>/dev/null");
+}
+
+// The sockets and pipes a process has open, by inode (an eventfd has no
+// name of its own to tell it apart).
+std::set<std::string> open_channels(pid_t pid) {
+    std::set<std::string> channels;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::string const target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.starts_with("socket:") || target.starts_with("pipe:"))
+            channels.insert(target);
+    }
+    return channels;
+}
+
+// The composited screen's colour at a point.
+std::array<int, 3> screen_colour(int x, int y) {
+    ::Display* display = XOpenDisplay(nullptr);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long const pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    return {static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+            static_cast<int>(pixel & 0xff)};
+}
+
+class Demonstration : public testing::Test {
+protected:
+    void SetUp() override {
+        auto started = x11::test_fixtures::PrivateXServer::start({.width = screen_width, .height = screen_height});
+        ASSERT_TRUE(started) << started.error();
+        server_ = std::move(*started);
+        std::vector<std::string> const environment = environment_without_home();
+        helpers_.push_back(
+            spawn({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1920x1080+0+0"}, environment));
+        helpers_.push_back(spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                  "32", "--transparent", "false"},
+                                 environment));
+        std::this_thread::sleep_for(1s);
+        log_ = std::filesystem::path(testing::TempDir()) / ("demo-" + std::to_string(getpid()) + ".log");
+        std::filesystem::remove(log_);
+        mirtel_ = spawn({MIRTEL_EXECUTABLE, "--demo"}, environment, log_.string());
+        ASSERT_GT(mirtel_, 0);
+        ASSERT_TRUE(eventually([] { return !overlay_window_id().empty(); })) << file_text(log_);
+    }
+
+    void TearDown() override {
+        if (mirtel_ > 0 && waitpid(mirtel_, nullptr, WNOHANG) == 0) {
+            kill(mirtel_, SIGKILL);
+            waitpid(mirtel_, nullptr, 0);
+        }
+        for (pid_t helper : helpers_) {
+            kill(helper, SIGTERM);
+            waitpid(helper, nullptr, 0);
+        }
+    }
+
+    bool said_within(std::string const& line, std::chrono::seconds limit) {
+        return eventually([&] { return file_text(log_).find("[voce] " + line + "\n") != std::string::npos; }, limit);
+    }
+    bool said(std::string const& line) { return said_within(line, 20s); }
+
+    void click(int x, int y) {
+        server_->run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                     " mousedown 1 sleep 0.1 mouseup 1");
+    }
+
+    void choose_in_tray_menu(int row) {
+        auto const icon = window_geometry("^Aiuto$");
+        ASSERT_TRUE(icon);
+        click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+        std::optional<Geometry> menu;
+        ASSERT_TRUE(eventually([&] { return (menu = window_geometry("^Mirtel$")).has_value() && menu->y < 200; }));
+        // Rows of 34 points after a padding of 6: ask for help, a separator of 11, settings, quit.
+        int const centres[] = {6 + 17, 0, 6 + 34 + 11 + 17, 6 + 34 + 11 + 34 + 17};
+        click(menu->x + menu->width / 2, menu->y + centres[row]);
+    }
+
+    std::unique_ptr<x11::test_fixtures::PrivateXServer> server_;
+    std::vector<pid_t> helpers_;
+    std::filesystem::path log_;
+    pid_t mirtel_ = -1;
+};
+
+TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) {
+    ASSERT_TRUE(eventually([] { return window_geometry("^Aiuto$").has_value(); })) << "the tray icon docks";
+    server_->run("xdotool keydown F12 sleep 1 keyup F12");
+
+    ASSERT_TRUE(said("Fai doppio clic qui. Si apre il programma dello scanner.")) << file_text(log_);
+    // Once the helper has faded in beside the target, the target stays clear and the rest is dimmed.
+    std::array<int, 3> target;
+    std::array<int, 3> elsewhere;
+    EXPECT_TRUE(eventually([&] {
+        target = screen_colour(134, 389);
+        elsewhere = screen_colour(1000, 900);
+        return target == std::array<int, 3>{128, 128, 128} && elsewhere[0] < 100;
+    })) << "target "
+        << target[0] << "," << target[1] << "," << target[2] << "; elsewhere " << elsewhere[0];
+    server_->run("import -window root " + std::string(testing::TempDir()) + "demo-click-step.png");
+    click(134, 389);
+
+    ASSERT_TRUE(said("Metti il foglio nello scanner, a faccia in giù. Quando hai fatto, premi Avanti."))
+        << file_text(log_);
+    // The Next button spans the panel just above the row of pills; the panel may still be moving into
+    // place, so the user presses again until the next step comes.
+    EXPECT_TRUE(eventually([&] {
+        if (std::optional<Geometry> const panel = window_geometry("^Mirtel$"))
+            click(panel->x + panel->width / 2, panel->y + panel->height - 116);
+        return said_within("Clicca su «Scansiona». Lo scanner inizia a lavorare.", 2s);
+    }));
+    ASSERT_TRUE(said("Clicca su «Scansiona». Lo scanner inizia a lavorare.")) << file_text(log_);
+    click(1185, 472);
+    ASSERT_TRUE(said("Fatto! La scansione è pronta.")) << file_text(log_);
+    std::string const spoken = file_text(log_);
+    EXPECT_LT(spoken.find("[voce] Fai doppio"), spoken.find("[voce] Metti il foglio"));
+    EXPECT_LT(spoken.find("[voce] Metti il foglio"), spoken.find("[voce] Clicca su"));
+    EXPECT_LT(spoken.find("[voce] Clicca su"), spoken.find("[voce] Fatto!"));
+
+    // Settings: the settings process runs (and fails at once without HOME),
+    // then the same process comes back as the demonstration.
+    std::set<std::string> const first_channels = open_channels(mirtel_);
+    ASSERT_FALSE(first_channels.empty());
+    choose_in_tray_menu(2);
+    ASSERT_TRUE(eventually([&] { return file_text(log_).find("mirtel: HOME is not set\n") != std::string::npos; }))
+        << file_text(log_);
+    // The same process, a new image: new connections, none of the old ones.
+    auto const restarted = [&] {
+        std::set<std::string> const channels = open_channels(mirtel_);
+        return !channels.empty() && !overlay_window_id().empty() &&
+               std::ranges::none_of(channels, [&](std::string const& c) { return first_channels.contains(c); });
+    };
+    EXPECT_TRUE(eventually(restarted)) << "the demonstration is back with nothing of the first run open";
+    EXPECT_EQ(file_text("/proc/" + std::to_string(mirtel_) + "/cmdline"),
+              std::string(MIRTEL_EXECUTABLE) + '\0' + "--demo" + '\0');
+
+    ASSERT_TRUE(eventually([] { return window_geometry("^Aiuto$").has_value(); }));
+    choose_in_tray_menu(3);
+    int status = -1;
+    ASSERT_TRUE(eventually([&] { return waitpid(mirtel_, &status, WNOHANG) == mirtel_; })) << "Quit ends it";
+    mirtel_ = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file_text(log_);
+}
+
+} // namespace
+} // namespace mirtel::app

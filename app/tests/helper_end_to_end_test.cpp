@@ -1,0 +1,276 @@
+// The real helper from a spoken request to done: an X server, a sound server
+// whose microphone the test feeds, and a fake cloud service, all the test's
+// own; the user's part played with xdotool.
+
+#include <gtest/gtest.h>
+
+#include "fake_cloud_service.h"
+#include "private_pulse_audio.h"
+#include "private_x_server.h"
+
+#include "mirtel/support/base64.h"
+
+#include <nlohmann/json.hpp>
+#include <turbojpeg.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mirtel::app {
+namespace {
+
+namespace fake = cloud_client::fake_service;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t microphone_rate = 22050; // espeak-ng's own rate
+// The window the guidance points at, in pixels of the (only) display.
+constexpr int target_x = 700, target_y = 400, target_width = 300, target_height = 200;
+
+pid_t spawn(std::vector<std::string> arguments, std::vector<std::string> environment, std::string const& output) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::vector<std::string> environment_with(std::vector<std::string> const& settings) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view const text(*entry);
+        bool const replaced = std::ranges::any_of(settings, [&](std::string const& setting) {
+            return text.substr(0, text.find('=')) == std::string_view(setting).substr(0, setting.find('='));
+        });
+        if (!replaced)
+            entries.emplace_back(text);
+    }
+    entries.insert(entries.end(), settings.begin(), settings.end());
+    return entries;
+}
+
+bool eventually(auto condition, std::chrono::seconds limit = 30s) {
+    auto const deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+std::string file_text(std::filesystem::path const& path) {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+// The request spoken by espeak-ng, as mono 16-bit samples at its rate.
+std::string spoken_request() {
+    std::string wav;
+    if (FILE* pipe = popen("espeak-ng -v en --stdout 'How do I open the report?' 2>/dev/null", "r")) {
+        char buffer[4096];
+        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            wav.append(buffer, count);
+        pclose(pipe);
+    }
+    constexpr std::size_t header_size = 44;
+    return wav.size() > header_size ? wav.substr(header_size) : std::string();
+}
+
+// The colour of a pixel of a JPEG.
+std::array<int, 3> jpeg_pixel(std::string const& jpeg, int x, int y) {
+    tjhandle decoder = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    tjDecompressHeader3(decoder, reinterpret_cast<unsigned char const*>(jpeg.data()), jpeg.size(), &width, &height,
+                        &subsampling, &colourspace);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    tjDecompress2(decoder, reinterpret_cast<unsigned char const*>(jpeg.data()), jpeg.size(), rgb.data(), width, 0,
+                  height, TJPF_RGB, 0);
+    tjDestroy(decoder);
+    if (x >= width || y >= height)
+        return {-1, -1, -1};
+    unsigned char const* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+std::string requests_to_body(std::vector<fake::RecordedRequest> const& requests, std::string_view path) {
+    for (auto const& request : requests)
+        if (request.path() == path)
+            return request.body;
+    return "{}";
+}
+
+TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
+    fake::keep_proxies_off_loopback();
+    auto x_server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
+    ASSERT_TRUE(x_server) << x_server.error();
+    auto sound = audio::test_fixtures::PrivatePulseAudio::start_with_microphone(microphone_rate);
+    if (!sound)
+        GTEST_SKIP() << "no sound server: " << sound.error();
+    std::string const speech = spoken_request();
+    ASSERT_GT(speech.size(), microphone_rate) << "espeak-ng speaks the request";
+
+    // The user's home: signed in, English, nothing read aloud; ALSA reaches the sound server.
+    std::filesystem::path const home =
+        std::filesystem::path(testing::TempDir()) / ("helper-home-" + std::to_string(getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / ".config/mirtel");
+    std::ofstream(home / ".config/mirtel/account.json") << R"({"email": "ada@example.com", "refresh_token": "r-1"})";
+    std::ofstream(home / ".config/mirtel/config.toml") << "language = \"en\"\nread_aloud = false\n";
+    std::ofstream(home / ".config/mirtel/computer-notes.md") << "The printer is in the hall.\n";
+    std::ofstream(home / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+
+    std::mutex mutex;
+    int guidance_answers = 0;
+    fake::FakeCloudService service;
+    service.set_responder([&](fake::RecordedRequest const& request) -> fake::ScriptedAnswer {
+        std::string_view const path = request.path();
+        if (path == "/oauth2/token")
+            return {200, {}, R"({"access_token": "access-1", "expires_in": 3600})"};
+        if (path == "/v1/account")
+            return {200, {}, R"({"email": "ada@example.com"})"};
+        if (path == "/v1/transcriptions")
+            return {200, {}, R"({"text": "How do I open the report?"})"};
+        if (path == "/v1/guidance") {
+            std::lock_guard lock(mutex);
+            if (guidance_answers++ == 0)
+                return {200, {}, R"({"kind": "step", "step": {"kind": "click", "instruction": "Click the green window",
+                    "target": {"x": 700, "y": 400, "width": 300, "height": 200}, "recovery": false,
+                    "completes_request": false}})"};
+            return {200, {}, R"({"kind": "done", "announce": false})"};
+        }
+        return {404, {}, ""};
+    });
+
+    std::string const log = std::string(testing::TempDir()) + "helper-" + std::to_string(getpid()) + ".log";
+    std::filesystem::remove(log);
+    std::vector<std::string> const environment =
+        environment_with({"HOME=" + home.string(), "MIRTEL_API_BASE_URL=" + service.base_url(),
+                          "MIRTEL_AUTH_BASE_URL=" + service.base_url()});
+    std::vector<pid_t> helpers{
+        spawn({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1280x800+0+0"}, environment, "/dev/null")};
+    std::this_thread::sleep_for(500ms);
+    helpers.push_back(
+        spawn({"xlogo", "-bg", "#20a040", "-fg", "#20a040", "-geometry", "300x200+700+400"}, environment, "/dev/null"));
+    std::this_thread::sleep_for(500ms);
+    pid_t const mirtel = spawn({MIRTEL_EXECUTABLE}, environment, log);
+    auto const end_all = [&] {
+        kill(mirtel, SIGTERM);
+        waitpid(mirtel, nullptr, 0);
+        for (pid_t helper : helpers) {
+            kill(helper, SIGTERM);
+            waitpid(helper, nullptr, 0);
+        }
+        std::filesystem::remove_all(home);
+    };
+    ASSERT_TRUE(eventually([&] {
+        return !service.requests().empty() &&
+               std::system(("DISPLAY=" + (*x_server)->display_name() +
+                            " xdotool search --name '^Mirtel \\(guide\\)$' >/dev/null 2>&1")
+                               .c_str()) == 0;
+    })) << file_text(log);
+    std::this_thread::sleep_for(1s);
+
+    // The user holds F12 and speaks.
+    (*x_server)->run("xdotool keydown F12");
+    // The panel shows once the helper listens, which is once the microphone records.
+    ASSERT_TRUE(eventually([&] {
+        return std::system(("DISPLAY=" + (*x_server)->display_name() +
+                            " xdotool search --onlyvisible --name '^Mirtel$' >/dev/null 2>&1")
+                               .c_str()) == 0;
+    })) << file_text(log);
+    std::thread speaker([&] {
+        int const pipe = open((*sound)->microphone_pipe().c_str(), O_WRONLY);
+        std::string const silence(microphone_rate, '\0');
+        for (std::string const& part : {speech, silence})
+            for (std::size_t written = 0; pipe >= 0 && written < part.size();) {
+                ssize_t const count = write(pipe, part.data() + written, part.size() - written);
+                if (count <= 0)
+                    break;
+                written += static_cast<std::size_t>(count);
+            }
+        if (pipe >= 0)
+            close(pipe);
+    });
+    speaker.join();
+    // What is still in the pipe (up to its 64 KiB, about 1.5 s) plays before the user lets go.
+    std::this_thread::sleep_for(1600ms);
+    (*x_server)->run("xdotool keyup F12");
+
+    auto const requests_to = [&](std::string_view path) {
+        std::vector<fake::RecordedRequest> found;
+        for (auto const& request : service.requests())
+            if (request.path() == path)
+                found.push_back(request);
+        return found;
+    };
+    ASSERT_TRUE(eventually([&] { return requests_to("/v1/guidance").size() == 1; })) << file_text(log);
+    std::this_thread::sleep_for(2s); // the step appears beside the window
+    (*x_server)->run("import -window root " + std::string(testing::TempDir()) + "helper-click-step.png");
+    // The user clicks the window (again, should the step not have been shown yet).
+    ASSERT_TRUE(eventually([&] {
+        (*x_server)->run("xdotool mousemove 850 500 mousedown 1 sleep 0.1 mouseup 1");
+        return eventually([&] { return requests_to("/v1/guidance").size() == 2; }, 5s);
+    })) << file_text(log);
+    std::this_thread::sleep_for(500ms);
+    std::vector<fake::RecordedRequest> const requests = service.requests();
+    end_all();
+
+    std::vector<std::string> paths;
+    for (auto const& request : requests)
+        if (request.path() != "/oauth2/token")
+            paths.emplace_back(request.path());
+    EXPECT_EQ(paths, (std::vector<std::string>{"/v1/account", "/v1/transcriptions", "/v1/guidance", "/v1/guidance"}));
+
+    auto const transcription = nlohmann::json::parse(requests_to_body(requests, "/v1/transcriptions"));
+    auto const audio = support::base64_decode(transcription.at("pcm16_base64").get<std::string>());
+    ASSERT_TRUE(audio);
+    EXPECT_GT(audio->size(), 16000u * 2) << "more than a second of the spoken request at 16 kHz";
+
+    std::vector<nlohmann::json> guidance;
+    for (auto const& request : requests)
+        if (request.path() == "/v1/guidance")
+            guidance.push_back(nlohmann::json::parse(request.body));
+    ASSERT_EQ(guidance.size(), 2u);
+    EXPECT_EQ(guidance[0].at("platform"), "linux");
+    EXPECT_EQ(guidance[0].at("language"), "en");
+    EXPECT_EQ(guidance[0]["query"]["reason"]["request"], "How do I open the report?");
+    EXPECT_EQ(guidance[0]["query"]["reason"]["computer_notes"], "The printer is in the hall.\n");
+    EXPECT_EQ(guidance[1]["query"]["reason"]["outcome"], "clicked_inside_target");
+    EXPECT_EQ(guidance[0].at("conversation_id"), guidance[1].at("conversation_id"));
+    auto const jpeg = support::base64_decode(guidance[0]["query"]["screenshot"]["jpeg_base64"].get<std::string>());
+    ASSERT_TRUE(jpeg);
+    std::array<int, 3> const window = jpeg_pixel(*jpeg, target_x + target_width / 2, target_y + target_height / 2);
+    EXPECT_NEAR(window[0], 0x20, 12);
+    EXPECT_NEAR(window[1], 0xa0, 12);
+    EXPECT_NEAR(window[2], 0x40, 12) << "the screenshot shows the test's window";
+}
+
+} // namespace
+} // namespace mirtel::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "mirtel/ui/drawing_area.h"
+#include "mirtel/ui/tray_menu.h"
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace mirtel::ui {
+
+// The tray menu as it pops up: a dark rounded card with an amber edge, one
+// row per item (its accelerator on the right), a thin line per separator.
+inline constexpr float tray_menu_width = 260.0f;
+inline constexpr float tray_menu_padding = 6.0f;
+inline constexpr float tray_menu_item_height = 34.0f;
+inline constexpr float tray_menu_separator_height = 11.0f;
+
+// The menu's size in points.
+Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries);
+
+// What the pointer did to the menu in one frame.
+struct TrayMenuOutcome {
+    // The identifier of the item clicked.
+    std::optional<std::string_view> chosen;
+    // A click outside the menu: it closes without a choice.
+    bool dismissed = false;
+};
+
+// Paints the menu over the whole drawing area and senses its clicks.
+TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries);
+
+} // namespace mirtel::ui

@@ -1,0 +1,30 @@
+#include "mirtel/ui/shortcut_listener.h"
+
+#include <utility>
+#include <variant>
+
+namespace mirtel::ui {
+
+std::optional<session::Command> shortcut_command(bool press_mode, ShortcutEvent event, session::Phase const& phase) {
+    if (press_mode) {
+        if (event == ShortcutEvent::Released)
+            return std::nullopt;
+        if (std::holds_alternative<session::phase::Listening>(phase))
+            return session::command::StopListening{};
+        return session::command::Start{};
+    }
+    if (event == ShortcutEvent::Pressed)
+        return session::command::Start{};
+    return session::command::StopListening{};
+}
+
+ShortcutHandler::ShortcutHandler(bool press_mode, session::PublishedState published, session::CommandSender commands)
+    : press_mode_(press_mode), published_(std::move(published)), commands_(std::move(commands)) {}
+
+void ShortcutHandler::handle(ShortcutEvent event) const {
+    session::Phase const phase = published_.current().phase;
+    if (std::optional<session::Command> command = shortcut_command(press_mode_, event, phase))
+        commands_.send(std::move(*command)); // a session that has ended takes no more commands
+}
+
+} // namespace mirtel::ui
