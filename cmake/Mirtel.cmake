@@ -47,13 +47,19 @@ function(mirtel_library name)
     add_library(mirtel::${name} ALIAS mirtel_${name})
 endfunction()
 
-# mirtel_tests(<name> SOURCES <files...> [DEPENDS <targets...>] [PROPERTIES <ctest properties...>])
+# mirtel_tests(<name> SOURCES <files...> [DEPENDS <targets...>] [PROPERTIES <ctest properties...>]
+#              [PRIVATE_HEADERS])
 # One GoogleTest executable per library; every test case becomes a CTest test.
+# With PRIVATE_HEADERS the tests also reach the library's own headers in src/,
+# to test its parts one by one.
 function(mirtel_tests name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS;PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "PRIVATE_HEADERS" "" "SOURCES;DEPENDS;PROPERTIES")
     add_executable(mirtel_${name}_tests ${arg_SOURCES})
     target_link_libraries(mirtel_${name}_tests PRIVATE
         mirtel_build_settings ${arg_DEPENDS} GTest::gmock GTest::gtest_main)
+    if(arg_PRIVATE_HEADERS)
+        target_include_directories(mirtel_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    endif()
     gtest_discover_tests(mirtel_${name}_tests
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ${arg_PROPERTIES})

@@ -57,7 +57,7 @@ support::Result<std::string> executable_path() {
     std::error_code error;
     std::filesystem::path const path = std::filesystem::read_symlink(own_image, error);
     if (error)
-        return std::unexpected(error.message());
+        return std::unexpected(support::os_error_text(error));
     return path.string();
 }
 

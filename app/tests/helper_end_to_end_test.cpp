@@ -9,6 +9,7 @@
 #include "private_x_server.h"
 
 #include "mirtel/support/base64.h"
+#include "mirtel/support/unique_fd.h"
 
 #include <nlohmann/json.hpp>
 #include <turbojpeg.h>
@@ -206,17 +207,15 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
                                .c_str()) == 0;
     })) << file_text(log);
     std::thread speaker([&] {
-        int const pipe = open((*sound)->microphone_pipe().c_str(), O_WRONLY);
+        support::UniqueFd const pipe(open((*sound)->microphone_pipe().c_str(), O_WRONLY));
         std::string const silence(microphone_rate, '\0');
         for (std::string const& part : {speech, silence})
-            for (std::size_t written = 0; pipe >= 0 && written < part.size();) {
-                ssize_t const count = write(pipe, part.data() + written, part.size() - written);
+            for (std::size_t written = 0; pipe && written < part.size();) {
+                ssize_t const count = write(pipe.get(), part.data() + written, part.size() - written);
                 if (count <= 0)
                     break;
                 written += static_cast<std::size_t>(count);
             }
-        if (pipe >= 0)
-            close(pipe);
     });
     speaker.join();
     // What is still in the pipe (up to its 64 KiB, about 1.5 s) plays before the user lets go.

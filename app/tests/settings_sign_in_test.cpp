@@ -7,9 +7,9 @@
 #include "cloud_test_support.h"
 #include "fake_cloud_service.h"
 #include "settings_window_driver.h"
+#include "sign_in_page.h"
 
 #include "mirtel/cloud_client/cloud_client.h"
-#include "mirtel/cloud_client/sign_in_page.h"
 
 #include <cstdlib>
 #include <filesystem>

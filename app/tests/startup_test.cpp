@@ -7,6 +7,7 @@
 
 #include "fake_cloud_service.h"
 #include "private_x_server.h"
+#include "temporary_directory.h"
 
 #include "mirtel/cloud_speech_synthesizer/cloud_speech_synthesizer.h"
 #include "mirtel/system_voice_speech_synthesizer/system_voice_speech_synthesizer.h"
@@ -34,20 +35,14 @@ using namespace std::chrono_literals;
 
 class Home {
 public:
-    Home() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirtel-start-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-        std::filesystem::create_directories(path_ / ".config/mirtel");
-    }
-    ~Home() { std::filesystem::remove_all(path_); }
-    std::filesystem::path const& path() const { return path_; }
+    Home() { std::filesystem::create_directories(path() / ".config/mirtel"); }
+    std::filesystem::path const& path() const { return directory_.path(); }
     void write(std::string const& name, std::string const& text) const {
-        std::ofstream(path_ / ".config/mirtel" / name) << text;
+        std::ofstream(path() / ".config/mirtel" / name) << text;
     }
 
 private:
-    std::filesystem::path path_;
+    support::test_fixtures::TemporaryDirectory directory_{"mirtel-start"};
 };
 
 struct Outcome {

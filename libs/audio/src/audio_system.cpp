@@ -8,25 +8,36 @@ namespace mirtel::audio {
 namespace {
 
 struct FormatFacts {
+    SampleFormat format;
     std::string_view name;
     std::size_t size;
     bool is_unsigned;
 };
 
 constexpr std::array<FormatFacts, 12> format_facts{{
-    {"I8", 1, false},
-    {"I16", 2, false},
-    {"I24", 3, false},
-    {"I32", 4, false},
-    {"I64", 8, false},
-    {"U8", 1, true},
-    {"U16", 2, true},
-    {"U24", 3, true},
-    {"U32", 4, true},
-    {"U64", 8, true},
-    {"F32", 4, false},
-    {"F64", 8, false},
+    {SampleFormat::I8, "I8", 1, false},
+    {SampleFormat::I16, "I16", 2, false},
+    {SampleFormat::I24, "I24", 3, false},
+    {SampleFormat::I32, "I32", 4, false},
+    {SampleFormat::I64, "I64", 8, false},
+    {SampleFormat::U8, "U8", 1, true},
+    {SampleFormat::U16, "U16", 2, true},
+    {SampleFormat::U24, "U24", 3, true},
+    {SampleFormat::U32, "U32", 4, true},
+    {SampleFormat::U64, "U64", 8, true},
+    {SampleFormat::F32, "F32", 4, false},
+    {SampleFormat::F64, "F64", 8, false},
 }};
+
+// The output callback asks for these facts on every buffer, so they are
+// found by position; the table keeps the formats' order.
+constexpr bool in_format_order() {
+    for (std::size_t i = 0; i < format_facts.size(); ++i)
+        if (format_facts[i].format != static_cast<SampleFormat>(i))
+            return false;
+    return true;
+}
+static_assert(in_format_order());
 
 FormatFacts const& facts(SampleFormat format) {
     return format_facts[static_cast<std::size_t>(format)];

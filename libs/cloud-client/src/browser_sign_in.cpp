@@ -1,13 +1,13 @@
 #include "mirtel/cloud_client/browser_sign_in.h"
 
-#include "mirtel/cloud_client/callback_request.h"
-#include "mirtel/cloud_client/percent_encoding.h"
-#include "mirtel/cloud_client/pkce.h"
-#include "mirtel/cloud_client/sign_in_page.h"
 #include "mirtel/support/utf8.h"
 
 #include "browser_opener.h"
+#include "callback_request.h"
 #include "loopback_listener.h"
+#include "percent_encoding.h"
+#include "pkce.h"
+#include "sign_in_page.h"
 
 #include <algorithm>
 #include <optional>
@@ -93,22 +93,16 @@ support::Result<AuthorizationCode> sign_in_with_browser(std::string_view auth_ba
     if (!listener)
         return std::unexpected("every sign-in port is taken");
     std::string const redirect = redirect_uri(listener->port());
-    support::Result<Pkce> const pkce = Pkce::make();
-    if (!pkce)
-        return std::unexpected(pkce.error());
-    support::Result<std::string> const state = random_text(16);
-    if (!state)
-        return std::unexpected(state.error());
-    std::string const url = authorize_url(auth_base_url, client_id, redirect, *state, pkce->code_challenge(), language);
+    Pkce const pkce = MIRTEL_TRY(Pkce::make());
+    std::string const state = MIRTEL_TRY(random_text(16));
+    std::string const url = authorize_url(auth_base_url, client_id, redirect, state, pkce.code_challenge(), language);
 
-    support::Result<BrowserOpener> opener = BrowserOpener::start(settings.opener, url);
-    if (!opener)
-        return std::unexpected(opener.error());
+    BrowserOpener opener = MIRTEL_TRY(BrowserOpener::start(settings.opener, url));
 
-    Expected const expected{*state, redirect, pkce->verifier, sign_in_page_texts[language], language};
+    Expected const expected{state, redirect, pkce.verifier, sign_in_page_texts[language], language};
     auto const deadline = Clock::now() + settings.wait_limit;
     while (true) {
-        if (std::optional<std::string> failure = opener->failure())
+        if (std::optional<std::string> failure = opener.failure())
             return std::unexpected(std::move(*failure));
         auto const until = std::min(Clock::now() + pause_between_looks, deadline);
         // A connection's time never reaches past the sign-in's own end.

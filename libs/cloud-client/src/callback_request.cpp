@@ -1,6 +1,6 @@
-#include "mirtel/cloud_client/callback_request.h"
+#include "callback_request.h"
 
-#include "mirtel/cloud_client/percent_encoding.h"
+#include "percent_encoding.h"
 
 namespace mirtel::cloud_client::callback_request {
 

@@ -1,7 +1,8 @@
 #include "mirtel/cloud_client/cloud_client.h"
 
-#include "mirtel/cloud_client/stored_account.h"
 #include "mirtel/cloud_protocol/error_response.h"
+
+#include "stored_account.h"
 
 #include <algorithm>
 
@@ -54,15 +55,12 @@ CloudResult<Record> api_answer(HttpAnswer const& answer) {
 // token, the account is gone for good and the file is deleted.
 CloudResult<StoredAccount> account_after_refusal(std::filesystem::path const& account_file,
                                                  std::string const& refused_token) {
-    CloudResult<std::optional<StoredAccount>> stored = StoredAccount::load(account_file);
+    std::optional<StoredAccount> stored = MIRTEL_TRY(StoredAccount::load(account_file));
     if (!stored)
-        return std::unexpected(stored.error());
-    if (!*stored)
         return std::unexpected(cloud_error::NoAccount{});
-    if ((*stored)->refresh_token != refused_token)
-        return std::move(**stored);
-    if (CloudResult<void> deleted = StoredAccount::delete_file(account_file); !deleted)
-        return std::unexpected(deleted.error());
+    if (stored->refresh_token != refused_token)
+        return std::move(*stored);
+    MIRTEL_TRY(StoredAccount::delete_file(account_file));
     return std::unexpected(cloud_error::NoAccount{});
 }
 
@@ -89,19 +87,14 @@ CloudResult<std::string> CloudClient::sign_in(configuration::Language language) 
         sign_in_with_browser(urls_.auth, CLIENT_ID, language, settings_.browser_sign_in);
     if (!code)
         return other_error(code.error());
-    CloudResult<TokenAnswer> const answer = token_endpoint::exchange_code(http_client_, urls_.auth, CLIENT_ID, *code);
-    if (!answer)
-        return std::unexpected(answer.error());
-    if (!answer->id_token)
+    TokenAnswer const answer = MIRTEL_TRY(token_endpoint::exchange_code(http_client_, urls_.auth, CLIENT_ID, *code));
+    if (!answer.id_token)
         return other_error("the sign-in gave no ID token");
-    CloudResult<std::string> email = id_token_email(*answer->id_token);
-    if (!email)
-        return std::unexpected(email.error());
-    if (!answer->refresh_token)
+    std::string email = MIRTEL_TRY(id_token_email(*answer.id_token));
+    if (!answer.refresh_token)
         return other_error("the sign-in gave no refresh token");
-    if (CloudResult<void> saved = StoredAccount{*email, *answer->refresh_token}.save(account_file_); !saved)
-        return std::unexpected(saved.error());
-    keep_access_token(*answer);
+    MIRTEL_TRY(StoredAccount{email, *answer.refresh_token}.save(account_file_));
+    keep_access_token(answer);
     return email;
 }
 
@@ -111,12 +104,10 @@ CloudResult<void> CloudClient::sign_out() {
 }
 
 CloudResult<std::optional<std::string>> CloudClient::signed_in_email() const {
-    CloudResult<std::optional<StoredAccount>> stored = StoredAccount::load(account_file_);
+    std::optional<StoredAccount> stored = MIRTEL_TRY(StoredAccount::load(account_file_));
     if (!stored)
-        return std::unexpected(stored.error());
-    if (!*stored)
         return std::nullopt;
-    return std::move((*stored)->email);
+    return std::move(stored->email);
 }
 
 CloudResult<cloud_protocol::Account> CloudClient::account() {
@@ -140,17 +131,13 @@ CloudResult<cloud_protocol::Guidance> CloudClient::guidance(cloud_protocol::Guid
 // chance with a renewed token, and only after that refusal.
 template <class Record>
 CloudResult<Record> CloudClient::authorised_call(std::string_view path, std::optional<std::string> const& body) {
-    CloudResult<std::string> token = fresh_access_token();
-    if (!token)
-        return std::unexpected(token.error());
-    CloudResult<Record> result = call<Record>(path, body, *token);
+    std::string token = MIRTEL_TRY(fresh_access_token());
+    CloudResult<Record> result = call<Record>(path, body, token);
     if (result || !is_no_account(result.error()))
         return result;
     forget_access_token();
-    token = fresh_access_token();
-    if (!token)
-        return std::unexpected(token.error());
-    return call<Record>(path, body, *token);
+    token = MIRTEL_TRY(fresh_access_token());
+    return call<Record>(path, body, token);
 }
 
 template <class Record>
@@ -170,24 +157,18 @@ CloudResult<std::string> CloudClient::fresh_access_token() {
     std::lock_guard const lock(access_token_mutex_);
     if (access_token_ && access_token_->expires > settings_.monotonic_now() + access_token_margin)
         return access_token_->token;
-    CloudResult<Renewal> const renewal = renew_stored_account();
-    if (!renewal)
-        return std::unexpected(renewal.error());
-    if (std::optional<std::string> const& rotated = renewal->answer.refresh_token) {
-        if (CloudResult<void> saved = StoredAccount{renewal->account.email, *rotated}.save(account_file_); !saved)
-            return std::unexpected(saved.error());
-    }
-    access_token_ = AccessToken{renewal->answer.access_token, expiry_of(renewal->answer)};
+    Renewal const renewal = MIRTEL_TRY(renew_stored_account());
+    if (std::optional<std::string> const& rotated = renewal.answer.refresh_token)
+        MIRTEL_TRY(StoredAccount{renewal.account.email, *rotated}.save(account_file_));
+    access_token_ = AccessToken{renewal.answer.access_token, expiry_of(renewal.answer)};
     return access_token_->token;
 }
 
 CloudResult<CloudClient::Renewal> CloudClient::renew_stored_account() const {
-    CloudResult<std::optional<StoredAccount>> stored = StoredAccount::load(account_file_);
+    std::optional<StoredAccount> stored = MIRTEL_TRY(StoredAccount::load(account_file_));
     if (!stored)
-        return std::unexpected(stored.error());
-    if (!*stored)
         return std::unexpected(cloud_error::NoAccount{});
-    StoredAccount account = std::move(**stored);
+    StoredAccount account = std::move(*stored);
     for (int attempt = 1;; ++attempt) {
         CloudResult<TokenAnswer> answer =
             token_endpoint::refresh(http_client_, urls_.auth, CLIENT_ID, account.refresh_token);
@@ -195,12 +176,10 @@ CloudResult<CloudClient::Renewal> CloudClient::renew_stored_account() const {
             return Renewal{std::move(account), std::move(*answer)};
         if (!is_no_account(answer.error()))
             return std::unexpected(answer.error());
-        CloudResult<StoredAccount> replacement = account_after_refusal(account_file_, account.refresh_token);
-        if (!replacement)
-            return std::unexpected(replacement.error());
+        StoredAccount replacement = MIRTEL_TRY(account_after_refusal(account_file_, account.refresh_token));
         if (attempt == most_refresh_attempts)
             return std::unexpected(cloud_error::NoAccount{});
-        account = std::move(*replacement);
+        account = std::move(replacement);
     }
 }
 

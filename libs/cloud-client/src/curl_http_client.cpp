@@ -1,6 +1,6 @@
 #include "mirtel/cloud_client/http_client.h"
 
-#include "mirtel/cloud_client/percent_encoding.h"
+#include "percent_encoding.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_client/percent_encoding.h"
+#include "percent_encoding.h"
 
 #include "mirtel/support/utf8.h"
 

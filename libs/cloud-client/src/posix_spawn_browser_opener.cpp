@@ -1,6 +1,7 @@
 #include "browser_opener.h"
 
-#include "os_error.h"
+#include "mirtel/support/detached_thread.h"
+#include "mirtel/support/os_error.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -45,7 +45,7 @@ support::Result<BrowserOpener> BrowserOpener::start(std::vector<std::string> con
     pid_t pid = -1;
     int const error_number = posix_spawnp(&pid, arguments.front(), nullptr, nullptr, arguments.data(), environ);
     if (error_number != 0)
-        return std::unexpected(name + " cannot open the browser: " + os_error_text(error_number));
+        return std::unexpected(name + " cannot open the browser: " + support::os_error_text(error_number));
     return BrowserOpener(name, pid);
 }
 
@@ -58,9 +58,11 @@ BrowserOpener::~BrowserOpener() {
     pid_t const pid = pid_;
     if (waitpid(pid, nullptr, WNOHANG) != 0)
         return; // collected now, or not ours to collect
-    std::thread([pid] {
+    // Without a thread to collect it the ended browser stays a zombie until
+    // Mirtel ends; a destructor has nobody to tell.
+    (void)support::start_detached_thread([pid] {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-    }).detach();
+    });
 }
 
 std::optional<std::string> BrowserOpener::failure() {

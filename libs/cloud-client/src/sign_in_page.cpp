@@ -1,4 +1,4 @@
-#include "mirtel/cloud_client/sign_in_page.h"
+#include "sign_in_page.h"
 
 namespace mirtel::cloud_client {
 

@@ -1,13 +1,12 @@
-#include "mirtel/cloud_client/stored_account.h"
+#include "stored_account.h"
 
 #include "mirtel/cloud_protocol/json_reader.h"
 #include "mirtel/cloud_protocol/json_writer.h"
 #include "mirtel/support/file_access.h"
+#include "mirtel/support/os_error.h"
 #include "mirtel/support/utf8.h"
 
 #include "secret_safe.h"
-
-#include <nlohmann/json.hpp>
 
 namespace mirtel::cloud_client {
 
@@ -25,24 +24,20 @@ std::unexpected<CloudError> file_error(std::filesystem::path const& path, std::s
 support::Result<StoredAccount> read_account(std::string_view text) {
     using cloud_protocol::ObjectReader;
     return cloud_protocol::read_object_text(text, [](ObjectReader const& object) -> support::Result<StoredAccount> {
-        auto email = object.required_text("email");
-        if (!email)
-            return std::unexpected(email.error());
-        auto refresh_token = object.required_text("refresh_token");
-        if (!refresh_token)
-            return std::unexpected(refresh_token.error());
-        return StoredAccount{std::move(*email), std::move(*refresh_token)};
+        auto email = MIRTEL_TRY(object.required_text("email"));
+        auto refresh_token = MIRTEL_TRY(object.required_text("refresh_token"));
+        return StoredAccount{std::move(email), std::move(refresh_token)};
     });
 }
 
 } // namespace
 
 CloudResult<std::optional<StoredAccount>> StoredAccount::load(std::filesystem::path const& path) {
-    std::expected<std::string, std::error_code> const contents = support::read_whole_file(path);
+    support::Expected<std::string, std::error_code> const contents = support::read_whole_file(path);
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return std::nullopt;
-        return file_error(path, contents.error().message());
+        return file_error(path, support::os_error_text(contents.error()));
     }
     if (!support::is_valid_utf8(*contents))
         return file_error(path, "Not valid UTF-8 text");
@@ -54,20 +49,19 @@ CloudResult<std::optional<StoredAccount>> StoredAccount::load(std::filesystem::p
 
 CloudResult<void> StoredAccount::save(std::filesystem::path const& path) const {
     if (auto replaced = support::replace_file(path, to_text(), account_file_mode); !replaced)
-        return file_error(path, replaced.error().message());
+        return file_error(path, support::os_error_text(replaced.error()));
     return {};
 }
 
 CloudResult<void> StoredAccount::delete_file(std::filesystem::path const& path) {
     if (auto removed = support::remove_file(path); !removed)
-        return file_error(path, removed.error().message());
+        return file_error(path, support::os_error_text(removed.error()));
     return {};
 }
 
 std::string StoredAccount::to_text() const {
-    nlohmann::ordered_json json = {{"email", cloud_protocol::json_text(email)}};
-    json["refresh_token"] = cloud_protocol::json_text(refresh_token);
-    return cloud_protocol::pretty_json(json);
+    return cloud_protocol::pretty_json(cloud_protocol::json_object(
+        {{"email", cloud_protocol::json_text(email)}, {"refresh_token", cloud_protocol::json_text(refresh_token)}}));
 }
 
 } // namespace mirtel::cloud_client

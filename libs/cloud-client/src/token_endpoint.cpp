@@ -28,30 +28,20 @@ bool is_bearer_token(std::string_view token) {
 
 support::Result<TokenAnswer> read_token_answer(std::string_view text) {
     return cloud_protocol::read_object_text(text, [](ObjectReader const& object) -> support::Result<TokenAnswer> {
-        auto access_token = object.required_text("access_token");
-        if (!access_token)
-            return std::unexpected(access_token.error());
-        if (!is_bearer_token(*access_token))
+        auto access_token = MIRTEL_TRY(object.required_text("access_token"));
+        if (!is_bearer_token(access_token))
             return std::unexpected(std::string("the access token is not a valid bearer token"));
-        auto id_token = object.optional_text("id_token");
-        if (!id_token)
-            return std::unexpected(id_token.error());
-        auto refresh_token = object.optional_text("refresh_token");
-        if (!refresh_token)
-            return std::unexpected(refresh_token.error());
-        auto const expires_in = object.required_u64("expires_in");
-        if (!expires_in)
-            return std::unexpected(expires_in.error());
-        return TokenAnswer{std::move(*access_token), std::move(*id_token), std::move(*refresh_token), *expires_in};
+        auto id_token = MIRTEL_TRY(object.optional_text("id_token"));
+        auto refresh_token = MIRTEL_TRY(object.optional_text("refresh_token"));
+        auto const expires_in = MIRTEL_TRY(object.required_u64("expires_in"));
+        return TokenAnswer{std::move(access_token), std::move(id_token), std::move(refresh_token), expires_in};
     });
 }
 
 support::Result<TokenError> read_token_error(std::string_view text) {
     return cloud_protocol::read_object_text(text, [](ObjectReader const& object) -> support::Result<TokenError> {
-        auto error = object.required_text("error");
-        if (!error)
-            return std::unexpected(error.error());
-        return TokenError{std::move(*error)};
+        auto error = MIRTEL_TRY(object.required_text("error"));
+        return TokenError{std::move(error)};
     });
 }
 
@@ -64,7 +54,7 @@ std::unexpected<CloudError> failed(TokenRequestFailure const& failure) {
 
 namespace token_endpoint {
 
-std::expected<TokenAnswer, TokenRequestFailure>
+support::Expected<TokenAnswer, TokenRequestFailure>
 request_tokens(HttpClient const& http_client, std::string_view auth_base_url, std::span<FormField const> fields) {
     std::string const token_url = std::string(auth_base_url) + "/oauth2/token";
     support::Result<HttpAnswer> const answer = http_client.post_form(token_url, fields);

@@ -1,16 +1,15 @@
 #include "mirtel/cloud_client/browser_sign_in.h"
 
-#include "mirtel/cloud_client/percent_encoding.h"
-#include "mirtel/cloud_client/sign_in_page.h"
 #include "mirtel/support/text.h"
 
 #include "cloud_test_support.h"
 #include "fake_cloud_service.h"
+#include "loopback.h"
+#include "percent_encoding.h"
+#include "sign_in_page.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,7 +28,6 @@ using fake_service::FakeCloudService;
 using fake_service::RecordedRequest;
 using fake_service::ScriptedAnswer;
 using namespace std::chrono_literals;
-using test_support::LoopbackAddress;
 using test_support::sha256_base64url;
 
 // The decoded value of the first `name` parameter of a URL or query.
@@ -52,38 +50,29 @@ void answer_authorize_with_code(FakeCloudService& service, std::string code) {
 // another program holding a sign-in port would be.
 class PortHolder {
 public:
-    explicit PortHolder(std::uint16_t port, int family = AF_INET) : fd_(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        int const on = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (family == AF_INET6)
-            setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-        LoopbackAddress const address(family, port);
-        held_ = bind(fd_, address.get(), address.length) == 0 && listen(fd_, 1) == 0;
-    }
-    ~PortHolder() { close(fd_); }
-    bool held() const { return held_; }
+    explicit PortHolder(std::uint16_t port, int family = AF_INET)
+        : socket_(support::test_fixtures::bound_loopback_socket(
+              port, {.family = family, .reuse_address = true, .backlog = 1})) {}
+    bool held() const { return socket_.has_value(); }
 
 private:
-    int fd_;
-    bool held_ = false;
+    std::optional<support::UniqueFd> socket_;
 };
 
 // A connection of the test's own to the sign-in listener.
 class BrowserConnection {
 public:
-    explicit BrowserConnection(std::uint16_t port, int family = AF_INET)
-        : fd_(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        timeval const read_limit{10, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &read_limit, sizeof read_limit);
-        LoopbackAddress const address(family, port);
-        connected_ = connect(fd_, address.get(), address.length) == 0;
+    explicit BrowserConnection(std::uint16_t port, int family = AF_INET) {
+        std::optional<support::UniqueFd> connection =
+            support::test_fixtures::loopback_connection(port, family, /*read_limit_seconds=*/10);
+        if (connection)
+            socket_ = std::move(*connection);
     }
-    ~BrowserConnection() { close(fd_); }
 
-    bool connected() const { return connected_; }
+    bool connected() const { return static_cast<bool>(socket_); }
 
     bool send_text(std::string_view text) {
-        return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+        return send(socket_.get(), text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
     }
 
     // Everything the listener writes until it closes the connection.
@@ -91,28 +80,26 @@ public:
         std::string bytes;
         char buffer[4096];
         ssize_t received;
-        while ((received = recv(fd_, buffer, sizeof buffer, 0)) > 0)
+        while ((received = recv(socket_.get(), buffer, sizeof buffer, 0)) > 0)
             bytes.append(buffer, static_cast<std::size_t>(received));
         return bytes;
     }
 
     // True once the listener has written something (or closed).
     bool answered() const {
-        pollfd ready{fd_, POLLIN, 0};
+        pollfd ready{socket_.get(), POLLIN, 0};
         return poll(&ready, 1, 0) > 0;
     }
 
     // Closes at once with a reset, as a browser tab that is shut can.
     void reset() {
         linger const abort_on_close{1, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
-        close(fd_);
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        setsockopt(socket_.get(), SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+        socket_.reset();
     }
 
 private:
-    int fd_;
-    bool connected_ = false;
+    support::UniqueFd socket_;
 };
 
 bool port_accepts_connections(std::uint16_t port) {

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_client/callback_request.h"
+#include "callback_request.h"
 
 #include "mirtel/support/text.h"
 

@@ -1,6 +1,6 @@
 #include "mirtel/cloud_client/cloud_client.h"
 
-#include "mirtel/cloud_client/stored_account.h"
+#include "stored_account.h"
 
 #include "cloud_test_support.h"
 #include "fake_cloud_service.h"

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_client/pkce.h"
+#include "pkce.h"
 
 #include <gtest/gtest.h>
 

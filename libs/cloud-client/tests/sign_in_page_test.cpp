@@ -1,5 +1,6 @@
 #include "mirtel/cloud_client/browser_sign_in.h"
-#include "mirtel/cloud_client/sign_in_page.h"
+
+#include "sign_in_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_client/stored_account.h"
+#include "stored_account.h"
 
 #include "cloud_test_support.h"
 

@@ -5,10 +5,8 @@ namespace mirtel::cloud_protocol {
 template <>
 support::Result<Account> read_record<Account>(std::string_view json_text) {
     return read_object_text(json_text, [](ObjectReader const& object) -> support::Result<Account> {
-        auto email = object.required_text("email");
-        if (!email)
-            return std::unexpected(email.error());
-        return Account{std::move(*email)};
+        auto email = MIRTEL_TRY(object.required_text("email"));
+        return Account{std::move(email)};
     });
 }
 

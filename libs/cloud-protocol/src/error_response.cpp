@@ -1,18 +1,25 @@
 #include "mirtel/cloud_protocol/error_response.h"
 
-#include <array>
+#include "mirtel/support/enumeration_text.h"
 
 namespace mirtel::cloud_protocol {
 
+namespace {
+
+constexpr support::EnumerationTexts<ErrorCode, 5> error_codes{{
+    {ErrorCode::Unauthorized, "unauthorized"},
+    {ErrorCode::InvalidRequest, "invalid_request"},
+    {ErrorCode::NotFound, "not_found"},
+    {ErrorCode::UnsupportedLanguage, "unsupported_language"},
+    {ErrorCode::ProviderFailed, "provider_failed"},
+}};
+
+} // namespace
+
 template <>
 support::Result<ErrorResponse> read_record<ErrorResponse>(std::string_view json_text) {
-    static constexpr std::array<std::string_view, 5> codes{"unauthorized", "invalid_request", "not_found",
-                                                           "unsupported_language", "provider_failed"};
     return read_object_text(json_text, [](ObjectReader const& object) -> support::Result<ErrorResponse> {
-        auto const code = object.required_choice("error", codes);
-        if (!code)
-            return std::unexpected(code.error());
-        return ErrorResponse{static_cast<ErrorCode>(*code)};
+        return ErrorResponse{MIRTEL_TRY(object.required_choice("error", error_codes))};
     });
 }
 

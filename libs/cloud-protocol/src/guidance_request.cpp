@@ -1,43 +1,42 @@
 #include "mirtel/cloud_protocol/guidance_request.h"
 
 #include "mirtel/cloud_protocol/json_writer.h"
-
-#include <nlohmann/json.hpp>
+#include "mirtel/support/enumeration_text.h"
 
 namespace mirtel::cloud_protocol {
 
 namespace {
 
-using nlohmann::ordered_json;
-
 std::string_view step_outcome_text(StepOutcome outcome) {
-    static constexpr std::array<std::string_view, 3> texts{"clicked_inside_target", "clicked_outside_target",
-                                                           "pressed_next"};
-    return texts[static_cast<std::size_t>(outcome)];
+    static constexpr support::EnumerationTexts<StepOutcome, 3> texts{{
+        {StepOutcome::ClickedInsideTarget, "clicked_inside_target"},
+        {StepOutcome::ClickedOutsideTarget, "clicked_outside_target"},
+        {StepOutcome::PressedNext, "pressed_next"},
+    }};
+    return support::text_of(texts, outcome);
 }
 
-ordered_json json_of(QueryReason const& reason) {
+JsonValue json_of(QueryReason const& reason) {
     struct Write {
-        ordered_json operator()(query_reason::Request const& request) const {
-            ordered_json json = {{"kind", "request"}};
-            json["request"] = json_text(request.request);
-            json["computer_notes"] = json_text(request.computer_notes);
-            return json;
+        JsonValue operator()(query_reason::Request const& request) const {
+            return json_object({{"kind", json_text("request")},
+                                {"request", json_text(request.request)},
+                                {"computer_notes", json_text(request.computer_notes)}});
         }
-        ordered_json operator()(StepOutcome outcome) const {
-            return {{"kind", "step_outcome"}, {"outcome", step_outcome_text(outcome)}};
+        JsonValue operator()(StepOutcome outcome) const {
+            return json_object(
+                {{"kind", json_text("step_outcome")}, {"outcome", json_text(step_outcome_text(outcome))}});
         }
-        ordered_json operator()(query_reason::WaitOver) const { return {{"kind", "wait_over"}}; }
+        JsonValue operator()(query_reason::WaitOver) const { return json_object({{"kind", json_text("wait_over")}}); }
     };
     return std::visit(Write{}, reason);
 }
 
-ordered_json json_of(Screenshot const& screenshot) {
-    ordered_json json = {{"jpeg_base64", json_text(screenshot.jpeg_base64)}};
-    json["width"] = screenshot.width;
-    json["height"] = screenshot.height;
-    json["scale_factor"] = screenshot.scale_factor;
-    return json;
+JsonValue json_of(Screenshot const& screenshot) {
+    return json_object({{"jpeg_base64", json_text(screenshot.jpeg_base64)},
+                        {"width", json_number(screenshot.width)},
+                        {"height", json_number(screenshot.height)},
+                        {"scale_factor", json_number(screenshot.scale_factor)}});
 }
 
 } // namespace
@@ -55,12 +54,13 @@ std::string uuid_text(Uuid const& uuid) {
 }
 
 std::string write_record(GuidanceRequest const& request) {
-    ordered_json json = {{"conversation_id", uuid_text(request.conversation_id)}};
-    json["language"] = language_text(request.language);
-    json["platform"] = platform_text(request.platform);
-    json["query"] = {{"reason", json_of(request.query.reason)}};
-    json["query"]["screenshot"] = json_of(request.query.screenshot);
-    return pretty_json(json);
+    return pretty_json(json_object({
+        {"conversation_id", json_text(uuid_text(request.conversation_id))},
+        {"language", json_text(language_code(request.language))},
+        {"platform", json_text(platform_text(request.platform))},
+        {"query",
+         json_object({{"reason", json_of(request.query.reason)}, {"screenshot", json_of(request.query.screenshot)}})},
+    }));
 }
 
 } // namespace mirtel::cloud_protocol

@@ -223,18 +223,6 @@ std::string invalid_type(JsonValue const& found, std::string_view expected) {
 }
 
 // "`a`", "`a` or `b`", or "one of `a`, `b`, `c`".
-std::string expected_choices(std::span<std::string_view const> texts) {
-    auto quoted_text = [](std::string_view text) { return "`" + std::string(text) + "`"; };
-    if (texts.size() == 1)
-        return quoted_text(texts[0]);
-    if (texts.size() == 2)
-        return quoted_text(texts[0]) + " or " + quoted_text(texts[1]);
-    std::string list = "one of ";
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        list += (i == 0 ? "" : ", ") + quoted_text(texts[i]);
-    return list;
-}
-
 support::Result<std::uint64_t> unsigned_integer(JsonValue const& value, std::uint64_t max, std::string_view expected) {
     if (auto const* number = std::get_if<std::uint64_t>(&value.content)) {
         if (*number <= max)
@@ -288,12 +276,10 @@ support::Result<JsonValue const*> ObjectReader::required(std::string_view key) c
 }
 
 support::Result<std::string> ObjectReader::required_text(std::string_view key) const {
-    auto const value = required(key);
-    if (!value)
-        return std::unexpected(value.error());
-    if (auto const* text = std::get_if<std::string>(&(*value)->content))
+    auto const value = MIRTEL_TRY(required(key));
+    if (auto const* text = std::get_if<std::string>(&value->content))
         return *text;
-    return std::unexpected(invalid_type(**value, "a string"));
+    return std::unexpected(invalid_type(*value, "a string"));
 }
 
 support::Result<std::optional<std::string>> ObjectReader::optional_text(std::string_view key) const {
@@ -306,65 +292,51 @@ support::Result<std::optional<std::string>> ObjectReader::optional_text(std::str
 }
 
 support::Result<bool> ObjectReader::required_flag(std::string_view key) const {
-    auto const value = required(key);
-    if (!value)
-        return std::unexpected(value.error());
-    if (auto const* flag = std::get_if<bool>(&(*value)->content))
+    auto const value = MIRTEL_TRY(required(key));
+    if (auto const* flag = std::get_if<bool>(&value->content))
         return *flag;
-    return std::unexpected(invalid_type(**value, "a boolean"));
+    return std::unexpected(invalid_type(*value, "a boolean"));
 }
 
 support::Result<double> ObjectReader::required_number(std::string_view key) const {
-    auto const value = required(key);
-    if (!value)
-        return std::unexpected(value.error());
-    auto const& content = (*value)->content;
+    auto const value = MIRTEL_TRY(required(key));
+    auto const& content = value->content;
     if (auto const* number = std::get_if<double>(&content))
         return *number;
     if (auto const* number = std::get_if<std::uint64_t>(&content))
         return static_cast<double>(*number);
     if (auto const* number = std::get_if<std::int64_t>(&content))
         return static_cast<double>(*number);
-    return std::unexpected(invalid_type(**value, "a number"));
+    return std::unexpected(invalid_type(*value, "a number"));
 }
 
 support::Result<std::uint32_t> ObjectReader::required_u32(std::string_view key) const {
-    auto const value = required(key);
-    if (!value)
-        return std::unexpected(value.error());
+    auto const value = MIRTEL_TRY(required(key));
     auto const number =
-        unsigned_integer(**value, std::numeric_limits<std::uint32_t>::max(), "an unsigned 32-bit integer");
-    if (!number)
-        return std::unexpected(number.error());
-    return static_cast<std::uint32_t>(*number);
+        MIRTEL_TRY(unsigned_integer(*value, std::numeric_limits<std::uint32_t>::max(), "an unsigned 32-bit integer"));
+    return static_cast<std::uint32_t>(number);
 }
 
 support::Result<std::uint64_t> ObjectReader::required_u64(std::string_view key) const {
-    auto const value = required(key);
-    if (!value)
-        return std::unexpected(value.error());
-    return unsigned_integer(**value, std::numeric_limits<std::uint64_t>::max(), "an unsigned 64-bit integer");
+    auto const value = MIRTEL_TRY(required(key));
+    return unsigned_integer(*value, std::numeric_limits<std::uint64_t>::max(), "an unsigned 64-bit integer");
 }
 
 support::Result<ObjectReader> ObjectReader::required_object(std::string_view key) const {
-    auto const value = required(key);
-    if (!value)
-        return std::unexpected(value.error());
-    return of(**value);
+    auto const value = MIRTEL_TRY(required(key));
+    return of(*value);
 }
 
-support::Result<std::size_t> ObjectReader::required_choice(std::string_view key,
+support::Result<std::size_t> ObjectReader::required_one_of(std::string_view key,
                                                            std::span<std::string_view const> texts) const {
-    auto const value = required(key);
-    if (!value)
-        return std::unexpected(value.error());
-    auto const* text = std::get_if<std::string>(&(*value)->content);
+    auto const value = MIRTEL_TRY(required(key));
+    auto const* text = std::get_if<std::string>(&value->content);
     if (!text)
-        return std::unexpected(invalid_type(**value, "a string"));
+        return std::unexpected(invalid_type(*value, "a string"));
     auto const found = std::find(texts.begin(), texts.end(), *text);
     if (found == texts.end()) {
         return std::unexpected(
-            message_at("unknown variant `" + *text + "`, expected " + expected_choices(texts), (*value)->end));
+            message_at("unknown variant `" + *text + "`, expected " + support::expected_one_of(texts), value->end));
     }
     return static_cast<std::size_t>(found - texts.begin());
 }

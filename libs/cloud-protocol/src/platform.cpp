@@ -1,12 +1,15 @@
 #include "mirtel/cloud_protocol/platform.h"
 
-#include <array>
+#include "mirtel/support/enumeration_text.h"
 
 namespace mirtel::cloud_protocol {
 
 std::string_view platform_text(Platform platform) {
-    static constexpr std::array<std::string_view, 2> texts{"macos", "linux"};
-    return texts[static_cast<std::size_t>(platform)];
+    static constexpr support::EnumerationTexts<Platform, 2> texts{{
+        {Platform::Macos, "macos"},
+        {Platform::Linux, "linux"},
+    }};
+    return support::text_of(texts, platform);
 }
 
 } // namespace mirtel::cloud_protocol

@@ -219,30 +219,31 @@ TEST(ObjectReader, ReadsUnsignedIntegersWithinTheirRange) {
 }
 
 TEST(ObjectReader, ReadsChoicesByTheirExactText) {
-    static constexpr std::string_view one[] = {"only"};
-    static constexpr std::string_view two[] = {"click", "manual"};
-    static constexpr std::string_view three[] = {"a", "b", "c"};
+    // Values unlike their positions, so that a reader giving the position fails.
+    static constexpr support::EnumerationTexts<int, 1> one{{{10, "only"}}};
+    static constexpr support::EnumerationTexts<int, 2> two{{{10, "click"}, {11, "manual"}}};
+    static constexpr support::EnumerationTexts<int, 3> three{{{10, "a"}, {11, "b"}, {12, "c"}}};
+    using Read = support::Result<int> (*)(ObjectReader const&);
+    Read const from_one = [](ObjectReader const& o) { return o.required_choice("v", one); };
+    Read const from_two = [](ObjectReader const& o) { return o.required_choice("v", two); };
+    Read const from_three = [](ObjectReader const& o) { return o.required_choice("v", three); };
     struct Case {
         std::string_view json;
-        std::span<std::string_view const> texts;
+        Read read;
         std::string_view outcome;
     };
     Case const cases[] = {
-        {R"({"v": "manual"})", two, "value: 1"},
-        {R"({"v": "c"})", three, "value: 2"},
-        {R"({"v": "Click"})", two,
+        {R"({"v": "manual"})", from_two, "value: 11"},
+        {R"({"v": "c"})", from_three, "value: 12"},
+        {R"({"v": "Click"})", from_two,
          "failure: unknown variant `Click`, expected `click` or `manual` at line 1 column 13"},
-        {R"({"v": "d"})", three, "failure: unknown variant `d`, expected one of `a`, `b`, `c` at line 1 column 9"},
-        {R"({"v": ""})", one, "failure: unknown variant ``, expected `only` at line 1 column 8"},
-        {R"({"v": 0})", two, "failure: invalid type: integer `0`, expected a string at line 1 column 7"},
-        {R"({})", two, "failure: missing field `v` at line 1 column 2"},
+        {R"({"v": "d"})", from_three, "failure: unknown variant `d`, expected one of `a`, `b`, `c` at line 1 column 9"},
+        {R"({"v": ""})", from_one, "failure: unknown variant ``, expected `only` at line 1 column 8"},
+        {R"({"v": 0})", from_two, "failure: invalid type: integer `0`, expected a string at line 1 column 7"},
+        {R"({})", from_two, "failure: missing field `v` at line 1 column 2"},
     };
-    for (auto const& c : cases) {
-        auto const texts = c.texts;
-        EXPECT_EQ(shown(read_v(c.json, [&](ObjectReader const& o) { return o.required_choice("v", texts); })),
-                  c.outcome)
-            << c.json;
-    }
+    for (auto const& c : cases)
+        EXPECT_EQ(shown(read_v(c.json, c.read)), c.outcome) << c.json;
 }
 
 TEST(ObjectReader, ReadsNestedObjectsAndSkipsUnknownMembers) {

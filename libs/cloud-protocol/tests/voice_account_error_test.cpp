@@ -27,16 +27,16 @@ TEST(VoiceRequests, AreWrittenKeyByKeyWithTheEscapesOfJson) {
                                                                                                         "\x7f"
                                                                                                         R"("
 })");
-    EXPECT_EQ(write_record(SpeechRequest{cloud_language(configuration::Language::Lithuanian), "Gerai\xC0!"}), R"({
+    EXPECT_EQ(write_record(SpeechRequest{configuration::Language::Lithuanian, "Gerai\xC0!"}), R"({
   "language": "lt",
   "text": "Gerai�!"
 })");
 }
 
 TEST(CloudLanguage, FollowsTheSessionLanguageByPosition) {
-    EXPECT_EQ(language_text(cloud_language(configuration::Language::Italian)), "it");
-    EXPECT_EQ(language_text(cloud_language(configuration::Language::English)), "en");
-    EXPECT_EQ(language_text(cloud_language(configuration::Language::Lithuanian)), "lt");
+    EXPECT_EQ(language_code(configuration::Language::Italian), "it");
+    EXPECT_EQ(language_code(configuration::Language::English), "en");
+    EXPECT_EQ(language_code(configuration::Language::Lithuanian), "lt");
 }
 
 TEST(ReadTranscription, TakesAnyTextAndSkipsOtherKeys) {

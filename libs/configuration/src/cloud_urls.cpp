@@ -31,13 +31,9 @@ support::Result<std::string> base_url(std::string_view variable_name, std::optio
 
 support::Result<CloudUrls> CloudUrls::of_environment(std::optional<std::string_view> api_value,
                                                      std::optional<std::string_view> auth_value) {
-    support::Result<std::string> api = base_url(api_base_url_variable, api_value, default_api_base_url);
-    if (!api)
-        return std::unexpected(std::move(api.error()));
-    support::Result<std::string> auth = base_url(auth_base_url_variable, auth_value, default_auth_base_url);
-    if (!auth)
-        return std::unexpected(std::move(auth.error()));
-    return CloudUrls{.api = std::move(*api), .auth = std::move(*auth)};
+    std::string api = MIRTEL_TRY(base_url(api_base_url_variable, api_value, default_api_base_url));
+    std::string auth = MIRTEL_TRY(base_url(auth_base_url_variable, auth_value, default_auth_base_url));
+    return CloudUrls{.api = std::move(api), .auth = std::move(auth)};
 }
 
 support::Result<CloudUrls> CloudUrls::read() {

@@ -2,9 +2,10 @@
 
 #include "enumeration_texts.h"
 #include "mirtel/support/file_access.h"
+#include "mirtel/support/os_error.h"
+#include "mirtel/support/text.h"
 
 #include "mirtel/configuration/configuration_directory.h"
-#include "mirtel/configuration/file_text.h"
 #include "mirtel/support/utf8.h"
 
 namespace mirtel::configuration {
@@ -71,11 +72,11 @@ support::Result<std::string> ConfigurationFile::to_text() const {
 }
 
 support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path const& path) {
-    std::expected<std::string, std::error_code> const contents = support::read_whole_file(path);
+    support::Expected<std::string, std::error_code> const contents = support::read_whole_file(path);
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return ConfigurationFile{};
-        return std::unexpected(path.string() + ": " + contents.error().message());
+        return std::unexpected(path.string() + ": " + support::os_error_text(contents.error()));
     }
     if (!support::is_valid_utf8(*contents))
         return std::unexpected(path.string() + ": Not valid UTF-8 text");
@@ -86,11 +87,9 @@ support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path
 }
 
 support::Result<void> ConfigurationFile::save(std::filesystem::path const& path) const {
-    support::Result<std::string> const text = to_text();
-    if (!text)
-        return std::unexpected(text.error());
-    if (auto replaced = support::replace_file(path, *text, configuration_file_mode); !replaced)
-        return std::unexpected(path.string() + ": " + replaced.error().message());
+    std::string const text = MIRTEL_TRY(to_text());
+    if (auto replaced = support::replace_file(path, text, configuration_file_mode); !replaced)
+        return std::unexpected(path.string() + ": " + support::os_error_text(replaced.error()));
     return {};
 }
 
@@ -106,7 +105,7 @@ Language ConfigurationFile::effective_language() const {
 
 std::filesystem::path ConfigurationFile::effective_computer_notes_path(std::filesystem::path const& home) const {
     if (computer_notes_path) {
-        if (std::optional<std::string_view> const text = non_empty(*computer_notes_path)) {
+        if (std::optional<std::string_view> const text = support::non_empty(*computer_notes_path)) {
             if (text->starts_with("~/")) {
                 std::string_view const rest = text->substr(2);
                 return rest.empty() ? home : home / rest;

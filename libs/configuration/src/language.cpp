@@ -4,11 +4,6 @@
 
 namespace mirtel::configuration {
 
-std::string_view language_code(Language language) {
-    static constexpr LanguageTable<std::string_view> codes{{"it", "en", "lt"}};
-    return codes[language];
-}
-
 Language language_of_locale(std::optional<std::string_view> locale) {
     if (!locale)
         return Language::English;
@@ -25,9 +20,9 @@ Language language_of_locale(std::optional<std::string_view> locale) {
         }
         return true;
     };
-    if (equals_ignoring_ascii_case("it"))
+    if (equals_ignoring_ascii_case(language_code(Language::Italian)))
         return Language::Italian;
-    if (equals_ignoring_ascii_case("lt"))
+    if (equals_ignoring_ascii_case(language_code(Language::Lithuanian)))
         return Language::Lithuanian;
     return Language::English;
 }

@@ -83,22 +83,6 @@ std::string reason_of(toml::parse_error const& error) {
     return std::string(error.description());
 }
 
-// "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
-template <class Names>
-std::string expected_names(Names const& names) {
-    std::vector<std::string> quoted;
-    for (std::string_view name : names)
-        quoted.push_back("`" + std::string(name) + "`");
-    if (quoted.size() == 1)
-        return quoted[0];
-    if (quoted.size() == 2)
-        return quoted[0] + " or " + quoted[1];
-    std::string text = "one of ";
-    for (std::size_t i = 0; i < quoted.size(); ++i)
-        text += (i == 0 ? "" : ", ") + quoted[i];
-    return text;
-}
-
 std::string floating_point_text(double value) {
     char buffer[64];
     auto const [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -132,8 +116,8 @@ std::string invalid_type(toml::node const& value, std::string_view wanted) {
 }
 
 template <class Enumeration, std::size_t count>
-std::expected<Enumeration, std::string> enumeration_of(toml::node const& value,
-                                                       std::array<EnumerationText<Enumeration>, count> const& texts) {
+support::Expected<Enumeration, std::string> enumeration_of(toml::node const& value,
+                                                           support::EnumerationTexts<Enumeration, count> const& texts) {
     toml::value<std::string> const* const text = value.as_string();
     if (text == nullptr) {
         // The table form of an enumeration value is not taken.
@@ -141,40 +125,33 @@ std::expected<Enumeration, std::string> enumeration_of(toml::node const& value,
             return std::unexpected(invalid_type(value, "a string"));
         return std::unexpected("wanted string or table");
     }
-    std::vector<std::string_view> names;
-    for (auto const& entry : texts) {
-        if (entry.text == text->get())
-            return entry.value;
-        names.push_back(entry.text);
-    }
-    return std::unexpected("unknown variant `" + text->get() + "`, expected " + expected_names(names));
+    if (std::optional<Enumeration> const found = support::value_of(texts, text->get()))
+        return *found;
+    return std::unexpected("unknown variant `" + text->get() + "`, expected " +
+                           support::expected_one_of(support::texts_of(texts)));
 }
 
-std::expected<std::string, std::string> string_of(toml::node const& value) {
+support::Expected<std::string, std::string> string_of(toml::node const& value) {
     if (toml::value<std::string> const* const text = value.as_string())
         return text->get();
     return std::unexpected(invalid_type(value, "a string"));
 }
 
-std::expected<bool, std::string> boolean_of(toml::node const& value) {
+support::Expected<bool, std::string> boolean_of(toml::node const& value) {
     if (toml::value<bool> const* const flag = value.as_boolean())
         return flag->get();
     return std::unexpected(invalid_type(value, "a boolean"));
 }
 
-std::expected<Shortcut, std::string> shortcut_of(toml::node const& value) {
-    std::expected<std::string, std::string> const text = string_of(value);
-    if (!text)
-        return std::unexpected(text.error());
-    return Shortcut::parse(*text);
+support::Expected<Shortcut, std::string> shortcut_of(toml::node const& value) {
+    std::string const text = MIRTEL_TRY(string_of(value));
+    return Shortcut::parse(text);
 }
 
 // Sets the member from the value, or gives the reason it is refused.
 template <class T>
-std::expected<void, std::string> assign(std::optional<T>& member, std::expected<T, std::string> value) {
-    if (!value)
-        return std::unexpected(std::move(value.error()));
-    member = std::move(*value);
+support::Expected<void, std::string> assign(std::optional<T>& member, support::Expected<T, std::string> value) {
+    member = MIRTEL_TRY(std::move(value));
     return {};
 }
 
@@ -182,7 +159,8 @@ std::expected<void, std::string> assign(std::optional<T>& member, std::expected<
 constexpr std::array<std::string_view, 5> configuration_keys{"language", "computer_notes_path", "read_aloud",
                                                              "shortcut", "shortcut_mode"};
 
-std::expected<void, std::string> take_value(ConfigurationFile& file, std::string_view key, toml::node const& value) {
+support::Expected<void, std::string> take_value(ConfigurationFile& file, std::string_view key,
+                                                toml::node const& value) {
     if (key == "language")
         return assign(file.language, enumeration_of(value, language_preference_texts));
     if (key == "computer_notes_path")
@@ -194,10 +172,10 @@ std::expected<void, std::string> take_value(ConfigurationFile& file, std::string
     return assign(file.shortcut_mode, enumeration_of(value, shortcut_mode_texts));
 }
 
-std::expected<void, Refusal> take_entry(ConfigurationFile& file, toml::key const& key, toml::node const& value) {
+support::Expected<void, Refusal> take_entry(ConfigurationFile& file, toml::key const& key, toml::node const& value) {
     if (std::ranges::find(configuration_keys, key.str()) == configuration_keys.end())
         return std::unexpected(Refusal{key.source(), "unknown field `" + std::string(key.str()) + "`, expected " +
-                                                         expected_names(configuration_keys)});
+                                                         support::expected_one_of(configuration_keys)});
     if (auto taken = take_value(file, key.str(), value); !taken)
         return std::unexpected(Refusal{value.source(), std::move(taken.error())});
     return {};

@@ -1,5 +1,7 @@
 #include "mirtel/configuration/configuration_file.h"
 
+#include "temporary_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@ namespace mirtel::configuration {
 namespace {
 
 namespace fs = std::filesystem;
+using support::test_fixtures::contents_of;
+using support::test_fixtures::write_file;
 
 std::string last_line(std::string const& text) {
     std::string_view lines = text;
@@ -251,23 +255,10 @@ TEST(ConfigurationFileText, EscapesEveryControlCharacterSoThatTheTextReadsBack) 
 class ConfigurationFileOnDisk : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mirtel-configuration-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
+        home_ = directory_.path();
         path_ = home_ / ".config" / "mirtel" / "config.toml";
     }
-    void TearDown() override { fs::remove_all(home_); }
 
-    static void write(fs::path const& path, std::string_view contents) {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
-    }
-    static std::string contents_of(fs::path const& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream contents;
-        contents << in.rdbuf();
-        return contents.str();
-    }
     static mode_t mode_of(fs::path const& path) {
         struct stat status {};
         EXPECT_EQ(stat(path.c_str(), &status), 0);
@@ -282,6 +273,7 @@ protected:
         return names;
     }
 
+    support::test_fixtures::TemporaryDirectory directory_{"mirtel-configuration"};
     fs::path home_;
     fs::path path_;
     ConfigurationFile const typical_{
@@ -316,7 +308,7 @@ TEST_F(ConfigurationFileOnDisk, SaveCreatesTheDirectoriesAndLoadReadsTheRecordBa
 }
 
 TEST_F(ConfigurationFileOnDisk, ShortcutTypedByHandIsWrittenInItsOwnForm) {
-    write(path_, "shortcut = \"cmd + KeyH\"\n");
+    write_file(path_, "shortcut = \"cmd + KeyH\"\n");
     auto const file = ConfigurationFile::load(path_);
     ASSERT_TRUE(file) << file.error();
     ASSERT_TRUE(file->save(path_));
@@ -324,7 +316,7 @@ TEST_F(ConfigurationFileOnDisk, ShortcutTypedByHandIsWrittenInItsOwnForm) {
 }
 
 TEST_F(ConfigurationFileOnDisk, SaveOverAWiderFileLeavesMode0600) {
-    write(path_, "read_aloud = true\n");
+    write_file(path_, "read_aloud = true\n");
     fs::permissions(path_, fs::perms(0644));
     ASSERT_TRUE(typical_.save(path_));
     EXPECT_EQ(mode_of(path_), 0600u);
@@ -333,7 +325,7 @@ TEST_F(ConfigurationFileOnDisk, SaveOverAWiderFileLeavesMode0600) {
 
 TEST_F(ConfigurationFileOnDisk, SaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
     fs::path const real = home_ / "dotfiles" / "mirtel.toml";
-    write(real, "read_aloud = true\n");
+    write_file(real, "read_aloud = true\n");
     fs::create_directories(path_.parent_path());
     fs::create_symlink("../../dotfiles/mirtel.toml", path_);
 
@@ -355,7 +347,7 @@ TEST_F(ConfigurationFileOnDisk, FailedSaveLeavesWhatWasThere) {
 
     // A file where a parent directory should be.
     fs::remove_all(home_ / ".config");
-    write(home_ / ".config", "not a directory");
+    write_file(home_ / ".config", "not a directory");
     auto const under_file = typical_.save(path_);
     ASSERT_FALSE(under_file);
     EXPECT_EQ(under_file.error(), path_.string() + ": Not a directory");
@@ -364,7 +356,7 @@ TEST_F(ConfigurationFileOnDisk, FailedSaveLeavesWhatWasThere) {
 
 TEST_F(ConfigurationFileOnDisk, WriteFailingPartWayLeavesTheOldFileWhole) {
     std::string const old_text = "language = \"lt\"\n";
-    write(path_, old_text);
+    write_file(path_, old_text);
     // Writes beyond a few bytes fail with EFBIG, as on a full disk.
     auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit old_limit{};
@@ -387,10 +379,10 @@ TEST_F(ConfigurationFileOnDisk, LoadFailuresNameThePath) {
     EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": Is a directory");
     fs::remove(path_);
 
-    write(path_, "language = \"it\xff\"\n");
+    write_file(path_, "language = \"it\xff\"\n");
     EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": Not valid UTF-8 text");
 
-    write(path_, "language = \"IT\"\n");
+    write_file(path_, "language = \"IT\"\n");
     EXPECT_EQ(ConfigurationFile::load(path_).error(),
               path_.string() + ": " + ConfigurationFile::parse("language = \"IT\"").error());
 }
@@ -409,17 +401,17 @@ TEST_F(ConfigurationFileOnDisk, LoadRefusesWhatIsNotASmallRegularFileWithoutWait
 
     // 1 MiB is read; one byte more is refused, as is a huge sparse file.
     std::string const mebibyte_of_comment = "#" + std::string((1u << 20) - 2, ' ') + "\n";
-    write(path_, mebibyte_of_comment);
+    write_file(path_, mebibyte_of_comment);
     EXPECT_EQ(ConfigurationFile::load(path_), ConfigurationFile{});
-    write(path_, mebibyte_of_comment + " ");
+    write_file(path_, mebibyte_of_comment + " ");
     EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": File too large (more than 1 MiB)");
     fs::resize_file(path_, std::uintmax_t{8} << 30);
     EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": File too large (more than 1 MiB)");
 }
 
 TEST_F(ConfigurationFileOnDisk, SaveRemovesTheTemporaryOfAKilledSave) {
-    write(path_.parent_path() / ".config.toml.x7Qa2Z", "language = \"lt\"\n");
-    write(path_.parent_path() / ".account.json.x7Qa2Z", "{}");
+    write_file(path_.parent_path() / ".config.toml.x7Qa2Z", "language = \"lt\"\n");
+    write_file(path_.parent_path() / ".account.json.x7Qa2Z", "{}");
     ASSERT_TRUE(typical_.save(path_));
     EXPECT_EQ(entries_of(path_.parent_path()), (std::vector<std::string>{".account.json.x7Qa2Z", "config.toml"}));
 }

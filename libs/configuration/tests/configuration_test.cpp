@@ -1,6 +1,5 @@
 #include "mirtel/configuration/configuration.h"
 #include "mirtel/configuration/configuration_directory.h"
-#include "mirtel/configuration/file_text.h"
 
 #include "saved_environment.h"
 
@@ -19,13 +18,6 @@ TEST(ConfigurationDirectory, NamesItsFilesUnderTheHomeDirectory) {
     EXPECT_EQ(directory.configuration_file(), fs::path("/home/ana/.config/mirtel/config.toml"));
     EXPECT_EQ(directory.account_file(), fs::path("/home/ana/.config/mirtel/account.json"));
     EXPECT_EQ(ConfigurationDirectory::of_home("").configuration_file(), fs::path(".config/mirtel/config.toml"));
-}
-
-TEST(FileText, NonEmptyTrimsUnicodeWhiteSpace) {
-    EXPECT_EQ(non_empty(" \u00A0notes.md\u3000\n"), "notes.md");
-    EXPECT_EQ(non_empty("a b"), "a b");
-    EXPECT_EQ(non_empty(" \t\u2028 "), std::nullopt);
-    EXPECT_EQ(non_empty(""), std::nullopt);
 }
 
 TEST(ConfigurationFile, ComputerNotesPathResolvesTildeAndBlanks) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,6 +40,14 @@ TEST(Pending, SpawnIsEmptyUntilTheWorkReturns) {
 TEST(Pending, WorkerThatEndsWithoutAValueIsLost) {
     auto pending = Pending<int>::spawn([]() -> int { throw std::runtime_error("no answer"); });
     EXPECT_EQ(test_support::wait_for(pending).error(), PendingStatus::Lost);
+}
+
+TEST(Pending, LetsGoOfTheWorkBeforeDeliveringItsValue) {
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> const watch = held;
+    auto pending = Pending<int>::spawn([held = std::move(held)] { return *held; });
+    EXPECT_EQ(test_support::wait_for(pending), 7);
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(Pending, DestroyingItDoesNotWaitForTheWorker) {

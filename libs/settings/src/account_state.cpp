@@ -91,7 +91,7 @@ void AccountState::start(AccountOperation operation, std::function<AccountCallRe
 void AccountState::update() {
     if (!pending_)
         return;
-    std::expected<AccountCallResult, support::ReceiveStatus> received = pending_->try_receive();
+    support::Expected<AccountCallResult, support::ReceiveStatus> received = pending_->try_receive();
     if (!received && received.error() == support::ReceiveStatus::Empty)
         return;
     pending_.reset();

@@ -25,11 +25,11 @@ void report_load_failure(std::string_view message) {
 
 // The notes text; empty when the file does not exist.
 support::Result<std::string> read_notes(std::filesystem::path const& path) {
-    std::expected<std::string, std::error_code> contents = support::read_whole_file(path);
+    support::Expected<std::string, std::error_code> contents = support::read_whole_file(path);
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return std::string();
-        return std::unexpected(path.string() + ": " + contents.error().message());
+        return std::unexpected(path.string() + ": " + support::os_error_text(contents.error()));
     }
     if (!support::is_valid_utf8(*contents))
         return std::unexpected(path.string() + ": Not valid UTF-8 text");
@@ -103,7 +103,7 @@ support::Result<void> SettingsFiles::write_notes(std::filesystem::path const& pa
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
         if (error)
-            return std::unexpected(error.message());
+            return std::unexpected(support::os_error_text(error));
     }
     // Written in place: the user may have made the file, so an existing one
     // keeps its mode, owner and links.

@@ -1,6 +1,6 @@
 #include "mirtel/settings/settings_form.h"
 
-#include "mirtel/configuration/file_text.h"
+#include "mirtel/support/text.h"
 
 #include <utility>
 
@@ -14,7 +14,7 @@ SettingsForm SettingsForm::of_file(configuration::ConfigurationFile file, std::s
 support::Expected<configuration::ConfigurationFile, InvalidShortcut> SettingsForm::to_file() const {
     configuration::ConfigurationFile result = file;
     result.shortcut.reset();
-    if (std::optional<std::string_view> const text = configuration::non_empty(shortcut)) {
+    if (std::optional<std::string_view> const text = support::non_empty(shortcut)) {
         support::Result<configuration::Shortcut> parsed = configuration::Shortcut::parse(*text);
         if (!parsed)
             return std::unexpected(InvalidShortcut{});

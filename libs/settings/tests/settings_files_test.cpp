@@ -2,6 +2,8 @@
 
 #include "mirtel/configuration/configuration_directory.h"
 
+#include "temporary_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,37 +22,19 @@ using configuration::ShortcutMode;
 // A fresh home directory, removed with all it holds.
 class TemporaryHome {
 public:
-    TemporaryHome() {
-        std::string pattern = (fs::temp_directory_path() / "mirtel-settings-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("the temporary home cannot be made");
-        path = pattern;
-    }
-    ~TemporaryHome() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    TemporaryHome(TemporaryHome const&) = delete;
-    TemporaryHome& operator=(TemporaryHome const&) = delete;
-
     fs::path configuration_file() const {
         return configuration::ConfigurationDirectory::of_home(path).configuration_file();
     }
     fs::path default_notes() const { return path / ".config/mirtel/computer-notes.md"; }
 
-    fs::path path;
+    support::test_fixtures::TemporaryDirectory directory{"mirtel-settings"};
+    fs::path const path = directory.path();
 };
 
-std::string contents_of(fs::path const& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
+using support::test_fixtures::contents_of;
 
 void write_file(fs::path const& path, std::string_view contents, mode_t mode = 0644) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
+    support::test_fixtures::write_file(path, contents);
     chmod(path.c_str(), mode);
 }
 

@@ -6,9 +6,9 @@
 
 namespace mirtel::support {
 
-bool start_detached_thread(std::function<void()> work) {
+bool start_detached_thread(std::move_only_function<void()> work) {
     try {
-        std::thread([work = std::move(work)] {
+        std::thread([work = std::move(work)]() mutable {
             try {
                 work();
             } catch (...) {

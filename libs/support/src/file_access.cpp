@@ -165,8 +165,7 @@ public:
     Expected<void, std::error_code> write(std::string_view contents, mode_t mode) {
         if (::fchmod(fd_.get(), mode) != 0)
             return std::unexpected(last_error());
-        if (auto written = write_all(fd_.get(), contents); !written)
-            return written;
+        MIRTEL_TRY(write_all(fd_.get(), contents));
         if (::fsync(fd_.get()) != 0)
             return std::unexpected(last_error());
         return {};

@@ -10,4 +10,10 @@ std::string os_error_text(int error_number) {
     return strerror_r(error_number, buffer, sizeof buffer);
 }
 
+std::string os_error_text(std::error_code const& error) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category())
+        return os_error_text(error.value());
+    return error.message();
+}
+
 } // namespace mirtel::support

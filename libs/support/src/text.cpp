@@ -93,4 +93,23 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
+std::string expected_one_of(std::span<std::string_view const> texts) {
+    auto backquoted = [](std::string_view text) { return "`" + std::string(text) + "`"; };
+    if (texts.size() == 1)
+        return backquoted(texts[0]);
+    if (texts.size() == 2)
+        return backquoted(texts[0]) + " or " + backquoted(texts[1]);
+    std::string list = "one of ";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        list += (i == 0 ? "" : ", ") + backquoted(texts[i]);
+    return list;
+}
+
+std::optional<std::string_view> non_empty(std::string_view text) {
+    std::string_view const trimmed = trim_white_space(text);
+    if (trimmed.empty())
+        return std::nullopt;
+    return trimmed;
+}
+
 } // namespace mirtel::support

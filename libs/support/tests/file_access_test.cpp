@@ -1,5 +1,9 @@
 #include "mirtel/support/file_access.h"
 
+#include "mirtel/support/unique_fd.h"
+
+#include "temporary_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,27 +17,17 @@ namespace mirtel::support {
 namespace {
 
 namespace fs = std::filesystem;
+using test_fixtures::contents_of;
+using test_fixtures::write_file;
 
 class FileAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mirtel-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        directory_ = temporary_.path();
         path_ = directory_ / "account.json";
     }
-    void TearDown() override { fs::remove_all(directory_); }
 
-    static void write(fs::path const& path, std::string_view contents) {
-        std::ofstream(path, std::ios::binary) << contents;
-    }
-    static std::string contents_of(fs::path const& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream contents;
-        contents << in.rdbuf();
-        return contents.str();
-    }
-
+    test_fixtures::TemporaryDirectory temporary_{"mirtel-files"};
     fs::path directory_;
     fs::path path_;
 };
@@ -42,16 +36,16 @@ TEST_F(FileAccessTest, TheTemporaryOfAReplacementAtWorkIsKept) {
     // Another process in the middle of its own replacement holds its
     // temporary file locked; once it is gone, so is its lock.
     fs::path const in_use = directory_ / ".account.json.Wrk123";
-    write(in_use, "being written");
-    int const writer = ::open(in_use.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    write_file(in_use, "being written");
+    UniqueFd writer(::open(in_use.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(writer);
+    ASSERT_EQ(::flock(writer.get(), LOCK_EX), 0);
 
     ASSERT_TRUE(replace_file(path_, "new", 0600));
     ASSERT_TRUE(remove_file(path_));
     EXPECT_EQ(contents_of(in_use), "being written");
 
-    ::close(writer);
+    writer.reset();
     ASSERT_TRUE(replace_file(path_, "newer", 0600));
     EXPECT_FALSE(fs::exists(in_use));
     EXPECT_EQ(contents_of(path_), "newer");

@@ -25,6 +25,13 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
         EXPECT_EQ(trim_white_space(c.text), c.expected) << quoted(c.text);
 }
 
+TEST(NonEmpty, TrimsUnicodeWhiteSpace) {
+    EXPECT_EQ(non_empty(" \u00A0notes.md\u3000\n"), "notes.md");
+    EXPECT_EQ(non_empty("a b"), "a b");
+    EXPECT_EQ(non_empty(" \t\u2028 "), std::nullopt);
+    EXPECT_EQ(non_empty(""), std::nullopt);
+}
+
 TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
     struct Case {
         std::string_view text;
@@ -43,6 +50,15 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
     };
     for (auto const& c : cases)
         EXPECT_EQ(quoted(c.text), c.expected);
+}
+
+TEST(ExpectedOneOf, ListsTheTextsAsReadersWordThem) {
+    std::string_view const one[] = {"only"};
+    std::string_view const two[] = {"click", "manual"};
+    std::string_view const three[] = {"a", "b", "c"};
+    EXPECT_EQ(expected_one_of(one), "`only`");
+    EXPECT_EQ(expected_one_of(two), "`click` or `manual`");
+    EXPECT_EQ(expected_one_of(three), "one of `a`, `b`, `c`");
 }
 
 } // namespace

@@ -228,19 +228,15 @@ void HelperWindow::Impl::render() const {
 
 support::Result<std::unique_ptr<HelperWindow>> HelperWindow::create_overlay(Gpu& gpu, WindowFrame frame,
                                                                             std::string_view title) {
-    auto impl = create_window(gpu, Kind::Overlay, frame, title);
-    if (!impl)
-        return std::unexpected(impl.error());
-    std::unique_ptr<HelperWindow> window(new HelperWindow(std::move(*impl)));
+    auto impl = MIRTEL_TRY(create_window(gpu, Kind::Overlay, frame, title));
+    std::unique_ptr<HelperWindow> window(new HelperWindow(std::move(impl)));
     window->set_clickable(false);
     return window;
 }
 
 support::Result<std::unique_ptr<HelperWindow>> HelperWindow::create_panel(Gpu& gpu, std::string_view title) {
-    auto impl = create_window(gpu, Kind::Panel, WindowFrame{0.0, 0.0, 1.0, 1.0}, title);
-    if (!impl)
-        return std::unexpected(impl.error());
-    return std::unique_ptr<HelperWindow>(new HelperWindow(std::move(*impl)));
+    auto impl = MIRTEL_TRY(create_window(gpu, Kind::Panel, WindowFrame{0.0, 0.0, 1.0, 1.0}, title));
+    return std::unique_ptr<HelperWindow>(new HelperWindow(std::move(impl)));
 }
 
 HelperWindow::HelperWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

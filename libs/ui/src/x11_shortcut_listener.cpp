@@ -2,11 +2,11 @@
 // connection and thread of its own so that a busy frame never delays a
 // press or a release.
 
-#include "mirtel/x11/keysyms.h"
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/unique_fd.h"
 #include "mirtel/ui/shortcut_listener.h"
 #include "mirtel/x11/display.h"
+#include "mirtel/x11/keysyms.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

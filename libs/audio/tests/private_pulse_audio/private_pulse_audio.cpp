@@ -1,5 +1,7 @@
 #include "private_pulse_audio.h"
 
+#include "mirtel/support/os_error.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -97,7 +99,7 @@ support::Result<pid_t> spawn_daemon(std::string const& directory) {
         posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argument_pointers.data(), environment_pointers.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error_number != 0)
-        return std::unexpected(std::string("pulseaudio cannot be started: ") + std::strerror(error_number));
+        return std::unexpected(std::string("pulseaudio cannot be started: ") + support::os_error_text(error_number));
     return pid;
 }
 
@@ -142,48 +144,42 @@ PrivatePulseAudio::start_with_microphone(std::uint32_t sample_rate) {
 
 support::Result<std::unique_ptr<PrivatePulseAudio>>
 PrivatePulseAudio::start(std::optional<std::uint32_t> microphone_rate) {
-    std::string directory_template = (std::filesystem::temp_directory_path() / "mirtel-pulse-XXXXXX").string();
-    if (mkdtemp(directory_template.data()) == nullptr)
-        return std::unexpected(std::string("no directory for pulseaudio: ") + std::strerror(errno));
-    std::string const directory = directory_template;
+    support::Result<support::test_fixtures::TemporaryDirectory> made =
+        support::test_fixtures::TemporaryDirectory::make("mirtel-pulse");
+    if (!made)
+        return std::unexpected("no directory for pulseaudio: " + made.error());
+    std::string const directory = made->path().string();
     std::filesystem::create_directory(directory + "/home");
     std::filesystem::create_directory(directory + "/runtime");
     std::filesystem::permissions(directory + "/runtime", std::filesystem::perms::owner_all);
     std::ofstream(directory + "/home/.asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
     write_script(directory, microphone_rate);
 
-    support::Result<pid_t> const daemon = spawn_daemon(directory);
-    if (!daemon) {
-        std::filesystem::remove_all(directory);
-        return std::unexpected(daemon.error());
-    }
+    pid_t const daemon = MIRTEL_TRY(spawn_daemon(directory));
     bool daemon_ended = false;
-    if (support::Result<void> ready = wait_for_socket(directory, *daemon, daemon_ended); !ready) {
+    if (support::Result<void> ready = wait_for_socket(directory, daemon, daemon_ended); !ready) {
         if (!daemon_ended)
-            end_daemon(*daemon);
-        std::filesystem::remove_all(directory);
+            end_daemon(daemon);
         return std::unexpected(ready.error());
     }
-    return std::unique_ptr<PrivatePulseAudio>(new PrivatePulseAudio(directory, *daemon));
+    return std::unique_ptr<PrivatePulseAudio>(new PrivatePulseAudio(std::move(*made), daemon));
 }
 
 std::string PrivatePulseAudio::microphone_pipe() const {
-    return directory_ + "/microphone";
+    return (directory_.path() / "microphone").string();
 }
 
-PrivatePulseAudio::PrivatePulseAudio(std::string directory, pid_t daemon)
+PrivatePulseAudio::PrivatePulseAudio(support::test_fixtures::TemporaryDirectory directory, pid_t daemon)
     : directory_(std::move(directory)), daemon_(daemon), previous_home_(environment_value("HOME")),
       previous_pulse_server_(environment_value("PULSE_SERVER")) {
-    setenv("HOME", (directory_ + "/home").c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + directory_ + "/native").c_str(), 1);
+    setenv("HOME", (directory_.path() / "home").c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + (directory_.path() / "native").string()).c_str(), 1);
 }
 
 PrivatePulseAudio::~PrivatePulseAudio() {
     restore_environment_value("HOME", previous_home_);
     restore_environment_value("PULSE_SERVER", previous_pulse_server_);
     end_daemon(daemon_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
 }
 
 } // namespace mirtel::audio::test_fixtures

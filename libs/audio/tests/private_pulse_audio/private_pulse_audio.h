@@ -2,6 +2,8 @@
 
 #include "mirtel/support/result.h"
 
+#include "temporary_directory.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,9 +42,9 @@ public:
 
 private:
     static support::Result<std::unique_ptr<PrivatePulseAudio>> start(std::optional<std::uint32_t> microphone_rate);
-    PrivatePulseAudio(std::string directory, pid_t daemon);
+    PrivatePulseAudio(support::test_fixtures::TemporaryDirectory directory, pid_t daemon);
 
-    std::string directory_;
+    support::test_fixtures::TemporaryDirectory directory_;
     pid_t daemon_;
     std::optional<std::string> previous_home_;
     std::optional<std::string> previous_pulse_server_;

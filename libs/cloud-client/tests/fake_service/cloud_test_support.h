@@ -4,17 +4,16 @@
 // helpers, a clock the test moves, and the pieces of token answers.
 
 #include "mirtel/cloud_client/browser_sign_in.h"
-#include "mirtel/cloud_client/percent_encoding.h"
 #include "mirtel/configuration/configuration_directory.h"
 #include "mirtel/support/base64.h"
 
+#include "loopback.h"
+#include "percent_encoding.h"
+#include "temporary_directory.h"
+
 #include <openssl/evp.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,39 +32,17 @@ namespace mirtel::cloud_client::test_support {
 // A fresh directory standing in for the user's home; removed with all it holds.
 class TemporaryHome {
 public:
-    TemporaryHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirtel-home-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("the temporary home cannot be made");
-        path_ = pattern;
-    }
-    ~TemporaryHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryHome(TemporaryHome const&) = delete;
-    TemporaryHome& operator=(TemporaryHome const&) = delete;
-
-    std::filesystem::path const& path() const { return path_; }
+    std::filesystem::path const& path() const { return directory_.path(); }
     std::filesystem::path account_file() const {
-        return configuration::ConfigurationDirectory::of_home(path_).account_file();
+        return configuration::ConfigurationDirectory::of_home(path()).account_file();
     }
 
 private:
-    std::filesystem::path path_;
+    support::test_fixtures::TemporaryDirectory directory_{"mirtel-home"};
 };
 
-inline std::string contents_of(std::filesystem::path const& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
-inline void write_file(std::filesystem::path const& path, std::string_view contents) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
+using support::test_fixtures::contents_of;
+using support::test_fixtures::write_file;
 
 inline unsigned mode_of(std::filesystem::path const& path) {
     struct stat status {};
@@ -77,50 +54,12 @@ inline unsigned mode_of(std::filesystem::path const& path) {
 // An http URL on 127.0.0.1 at a port that was free a moment ago, where
 // nothing listens.
 inline std::string closed_port_url() {
-    int const probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::optional<support::UniqueFd> const probe = support::test_fixtures::bound_loopback_socket(0);
+    std::uint16_t const port = probe ? support::test_fixtures::bound_port(probe->get()) : 0;
+    return "http://127.0.0.1:" + std::to_string(port);
 }
 
-// A socket address on the loopback of `family` (AF_INET: 127.0.0.1, AF_INET6:
-// ::1).
-struct LoopbackAddress {
-    LoopbackAddress(int family, std::uint16_t port) {
-        if (family == AF_INET6) {
-            auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
-            ipv6.sin6_family = AF_INET6;
-            ipv6.sin6_port = htons(port);
-            ipv6.sin6_addr = in6addr_loopback;
-            length = sizeof ipv6;
-        } else {
-            auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
-            ipv4.sin_family = AF_INET;
-            ipv4.sin_port = htons(port);
-            ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            length = sizeof ipv4;
-        }
-    }
-    sockaddr const* get() const { return reinterpret_cast<sockaddr const*>(&storage); }
-
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-};
-
-// True when a socket can be bound to ::1 on this machine.
-inline bool has_ipv6_loopback() {
-    int const probe = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    LoopbackAddress const address(AF_INET6, 0);
-    bool const bound = probe >= 0 && bind(probe, address.get(), address.length) == 0;
-    if (probe >= 0)
-        close(probe);
-    return bound;
-}
+using support::test_fixtures::has_ipv6_loopback;
 
 // True when a listener could bind `port` on 127.0.0.1 now, and on ::1 where
 // the machine has it, as the sign-in's own listener binds it.
@@ -128,15 +67,7 @@ inline bool port_is_free(std::uint16_t port) {
     for (int const family : {AF_INET, AF_INET6}) {
         if (family == AF_INET6 && !has_ipv6_loopback())
             continue;
-        int const probe = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int const on = 1;
-        setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (family == AF_INET6)
-            setsockopt(probe, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-        LoopbackAddress const address(family, port);
-        bool const free = bind(probe, address.get(), address.length) == 0;
-        close(probe);
-        if (!free)
+        if (!support::test_fixtures::bound_loopback_socket(port, {.family = family, .reuse_address = true}))
             return false;
     }
     return true;

@@ -38,12 +38,9 @@ std::optional<std::string> file_once_written(std::string const& path, std::chron
 
 } // namespace
 
-FakeBrowser::FakeBrowser(FakeBrowserAction action) : action_(action) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mirtel-fake-browser-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("the fake browser's directory cannot be made");
-    directory_ = pattern;
-    opener_ = {MIRTEL_FAKE_BROWSER_PATH, "--record=" + directory_, "--action=" + std::string(action_name(action))};
+FakeBrowser::FakeBrowser(FakeBrowserAction action)
+    : action_(action), directory_("mirtel-fake-browser"), directory_path_(directory_.path().string()) {
+    opener_ = {MIRTEL_FAKE_BROWSER_PATH, "--record=" + directory_path_, "--action=" + std::string(action_name(action))};
 }
 
 FakeBrowser::~FakeBrowser() {
@@ -51,16 +48,14 @@ FakeBrowser::~FakeBrowser() {
     bool const follows = action_ == FakeBrowserAction::Follow || action_ == FakeBrowserAction::FollowAndStay;
     if (follows && opened_url(std::chrono::milliseconds(0)))
         loaded_page();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
 }
 
 std::optional<std::string> FakeBrowser::opened_url(std::chrono::milliseconds wait) const {
-    return file_once_written(directory_ + "/opened", wait);
+    return file_once_written(directory_path_ + "/opened", wait);
 }
 
 std::optional<std::string> FakeBrowser::loaded_page(std::chrono::milliseconds wait) const {
-    return file_once_written(directory_ + "/page", wait);
+    return file_once_written(directory_path_ + "/page", wait);
 }
 
 } // namespace mirtel::cloud_client::fake_service

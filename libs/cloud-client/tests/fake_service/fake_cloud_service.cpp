@@ -1,5 +1,7 @@
 #include "fake_cloud_service.h"
 
+#include "loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,9 +14,13 @@
 
 namespace mirtel::cloud_client::fake_service {
 
+using support::test_fixtures::accept_connection;
+using support::test_fixtures::receive_some;
+using support::test_fixtures::send_all;
+
 namespace {
 
-constexpr int poll_interval_ms = 50;
+constexpr std::chrono::milliseconds poll_interval(50);
 
 char lower_ascii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -68,17 +74,6 @@ std::string answer_text(ScriptedAnswer const& answer) {
     return text;
 }
 
-void send_all(int connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t const sent = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-}
-
 } // namespace
 
 std::string_view RecordedRequest::path() const {
@@ -99,17 +94,12 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 }
 
 FakeCloudService::FakeCloudService() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = 0;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, SOMAXCONN) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    std::optional<support::UniqueFd> listener =
+        support::test_fixtures::bound_loopback_socket(0, {.backlog = SOMAXCONN});
+    if (!listener)
         throw std::runtime_error("the fake cloud service cannot listen on 127.0.0.1");
-    port_ = ntohs(address.sin_port);
+    listener_ = std::move(*listener);
+    port_ = support::test_fixtures::bound_port(listener_.get());
     accept_thread_ = std::thread([this] { accept_connections(); });
 }
 
@@ -123,7 +113,6 @@ FakeCloudService::~FakeCloudService() {
     // No new connection thread starts once the accepting thread has ended.
     for (std::thread& thread : connection_threads_)
         thread.join();
-    close(listener_);
 }
 
 std::string FakeCloudService::base_url() const {
@@ -149,17 +138,12 @@ void FakeCloudService::accept_connections() {
     while (true) {
         if (stopping())
             return;
-        pollfd ready{listener_, POLLIN, 0};
-        if (poll(&ready, 1, poll_interval_ms) <= 0)
-            continue;
-        int const connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
+        std::optional<support::UniqueFd> connection = accept_connection(listener_.get(), poll_interval);
+        if (!connection)
             continue;
         std::lock_guard lock(mutex_);
-        connection_threads_.emplace_back([this, connection] {
-            serve(connection);
-            close(connection);
-        });
+        // The connection closes when its thread is done serving it.
+        connection_threads_.emplace_back([this, connection = std::move(*connection)] { serve(connection.get()); });
     }
 }
 
@@ -181,16 +165,8 @@ void FakeCloudService::serve(int connection) {
             break;
         if (stopping())
             return;
-        pollfd ready{connection, POLLIN, 0};
-        if (poll(&ready, 1, poll_interval_ms) <= 0)
-            continue;
-        char buffer[65536];
-        ssize_t const received = recv(connection, buffer, sizeof buffer, 0);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0)
+        if (!receive_some(connection, data, poll_interval))
             return;
-        data.append(buffer, static_cast<std::size_t>(received));
     }
     request->body = data.substr(head_end + 4, body_length);
 

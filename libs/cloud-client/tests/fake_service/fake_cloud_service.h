@@ -1,5 +1,9 @@
 #pragma once
 
+#include "temporary_directory.h"
+
+#include "mirtel/support/unique_fd.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -79,7 +83,7 @@ private:
     // Sleeps for `delay`; false when the fake is stopping.
     bool pause(std::chrono::milliseconds delay);
 
-    int listener_ = -1;
+    support::UniqueFd listener_;
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable stopping_changed_;
@@ -125,7 +129,8 @@ public:
 
 private:
     FakeBrowserAction action_;
-    std::string directory_;
+    support::test_fixtures::TemporaryDirectory directory_;
+    std::string directory_path_;
     std::vector<std::string> opener_;
 };
 

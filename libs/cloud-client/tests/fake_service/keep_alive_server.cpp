@@ -1,5 +1,7 @@
 #include "keep_alive_server.h"
 
+#include "loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,9 +15,13 @@
 
 namespace mirtel::cloud_client::fake_service {
 
+using support::test_fixtures::accept_connection;
+using support::test_fixtures::receive_some;
+using support::test_fixtures::send_all;
+
 namespace {
 
-constexpr int poll_interval_ms = 50;
+constexpr std::chrono::milliseconds poll_interval(50);
 
 // The Content-Length of a request head; 0 without one.
 std::size_t content_length(std::string_view head) {
@@ -32,30 +38,15 @@ std::size_t content_length(std::string_view head) {
     return 0;
 }
 
-void send_all(int connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t const sent = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-}
-
 } // namespace
 
 KeepAliveServer::KeepAliveServer(std::vector<Step> script) : script_(std::move(script)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, SOMAXCONN) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    std::optional<support::UniqueFd> listener =
+        support::test_fixtures::bound_loopback_socket(0, {.backlog = SOMAXCONN});
+    if (!listener)
         throw std::runtime_error("the keep-alive server cannot listen on 127.0.0.1");
-    port_ = ntohs(address.sin_port);
+    listener_ = std::move(*listener);
+    port_ = support::test_fixtures::bound_port(listener_.get());
     accept_thread_ = std::thread([this] { accept_connections(); });
 }
 
@@ -65,7 +56,6 @@ KeepAliveServer::~KeepAliveServer() {
     // No new connection thread starts once the accepting thread has ended.
     for (std::thread& thread : connection_threads_)
         thread.join();
-    close(listener_);
 }
 
 std::string KeepAliveServer::base_url() const {
@@ -80,18 +70,14 @@ std::vector<KeepAliveServer::Received> KeepAliveServer::received() const {
 void KeepAliveServer::accept_connections() {
     int accepted = 0;
     while (!stopping_) {
-        pollfd ready{listener_, POLLIN, 0};
-        if (poll(&ready, 1, poll_interval_ms) <= 0)
-            continue;
-        int const connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
+        std::optional<support::UniqueFd> connection = accept_connection(listener_.get(), poll_interval);
+        if (!connection)
             continue;
         int const number = ++accepted;
         std::lock_guard const lock(mutex_);
-        connection_threads_.emplace_back([this, connection, number] {
-            serve(connection, number);
-            close(connection);
-        });
+        // The connection closes when its thread is done serving it.
+        connection_threads_.emplace_back(
+            [this, connection = std::move(*connection), number] { serve(connection.get(), number); });
     }
 }
 
@@ -113,16 +99,8 @@ void KeepAliveServer::serve(int connection, int number) {
                 continue;
             }
         }
-        pollfd ready{connection, POLLIN, 0};
-        if (poll(&ready, 1, poll_interval_ms) <= 0)
-            continue;
-        char buffer[65536];
-        ssize_t const received = recv(connection, buffer, sizeof buffer, 0);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0)
+        if (!receive_some(connection, data, poll_interval))
             return;
-        data.append(buffer, static_cast<std::size_t>(received));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mirtel/support/unique_fd.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -43,7 +45,7 @@ private:
     // The step for a request just received, which it records.
     Step next_step(Received request);
 
-    int listener_ = -1;
+    support::UniqueFd listener_;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_ = false;
     mutable std::mutex mutex_;

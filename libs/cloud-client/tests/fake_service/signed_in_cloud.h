@@ -8,7 +8,8 @@
 #include "fake_cloud_service.h"
 
 #include "mirtel/cloud_client/cloud_client.h"
-#include "mirtel/cloud_client/stored_account.h"
+
+#include "stored_account.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "mirtel/cloud_guidance_model/cloud_guidance_model.h"
 
-#include "mirtel/cloud_guidance_model/conversation_id.h"
-#include "mirtel/cloud_protocol/language.h"
+#include "conversation_id.h"
+#include "guidance_mapping.h"
 
 #include <utility>
 
@@ -13,10 +13,8 @@ using Answered = session::RequirementResult<session::Guidance>;
 
 Answered ask_now(cloud_client::CloudClient& client, ConversationFields const& fields,
                  session::GuidanceQuery const& query) {
-    session::RequirementResult<cloud_protocol::GuidanceRequest> const request = guidance_request(fields, query);
-    if (!request)
-        return std::unexpected(request.error());
-    cloud_client::CloudResult<cloud_protocol::Guidance> answer = client.guidance(*request);
+    cloud_protocol::GuidanceRequest const request = MIRTEL_TRY(guidance_request(fields, query));
+    cloud_client::CloudResult<cloud_protocol::Guidance> answer = client.guidance(request);
     if (!answer)
         return std::unexpected(
             session::RequirementError{"the guidance model: " + cloud_client::display_text(answer.error())});
@@ -30,13 +28,10 @@ CloudGuidanceConversation::CloudGuidanceConversation(ConversationFields fields,
     : fields_(fields), client_(std::move(client)) {}
 
 session::Pending<Answered> CloudGuidanceConversation::request_guidance(session::GuidanceQuery query) {
-    return session::Pending<Answered>::spawn([client = client_, fields = fields_, query = std::move(query)]() mutable {
-        // The query (with its screenshot) and the client are let go before
-        // the answer is delivered.
-        auto const owned_client = std::move(client);
-        auto const owned_query = std::move(query);
-        return ask_now(*owned_client, fields, owned_query);
-    });
+    // The query (with its screenshot) and the client are let go before the
+    // answer is delivered: Pending::spawn destroys the work first.
+    return session::Pending<Answered>::spawn(
+        [client = client_, fields = fields_, query = std::move(query)] { return ask_now(*client, fields, query); });
 }
 
 CloudGuidanceModel::CloudGuidanceModel(std::shared_ptr<cloud_client::CloudClient> client,
@@ -44,7 +39,7 @@ CloudGuidanceModel::CloudGuidanceModel(std::shared_ptr<cloud_client::CloudClient
     : client_(std::move(client)), language_(language), platform_(platform) {}
 
 std::unique_ptr<session::GuidanceConversation> CloudGuidanceModel::start_conversation() {
-    ConversationFields const fields{random_conversation_id(), cloud_protocol::cloud_language(language_), platform_};
+    ConversationFields const fields{random_conversation_id(), language_, platform_};
     return std::make_unique<CloudGuidanceConversation>(fields, client_);
 }
 

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_guidance_model/guidance_mapping.h"
+#include "guidance_mapping.h"
 
 #include "mirtel/cloud_guidance_model/screenshot_jpeg.h"
 
@@ -50,13 +50,11 @@ session::RequirementResult<session::ScreenRect> screen_rect(wire::PixelRect cons
 
 struct SessionStep {
     GuidanceResult operator()(wire::ClickStep& step) const {
-        session::RequirementResult<session::ScreenRect> const target = screen_rect(step.target);
-        if (!target)
-            return std::unexpected(target.error());
+        session::ScreenRect const target = MIRTEL_TRY(screen_rect(step.target));
         return session::Step{session::ClickStep{.instruction = std::move(step.instruction),
                                                 .detail = std::move(step.detail),
                                                 .target_label = std::move(step.target_label),
-                                                .target = *target,
+                                                .target = target,
                                                 .recovery = step.recovery,
                                                 .completes_request = step.completes_request}};
     }
@@ -71,11 +69,9 @@ struct SessionStep {
 struct SessionGuidance {
     GuidanceResult operator()(wire::Step& step) const { return std::visit(SessionStep{}, step); }
     GuidanceResult operator()(wire::Indication& indication) const {
-        session::RequirementResult<session::ScreenRect> const target = screen_rect(indication.target);
-        if (!target)
-            return std::unexpected(target.error());
+        session::ScreenRect const target = MIRTEL_TRY(screen_rect(indication.target));
         return session::Indication{
-            .text = std::move(indication.text), .detail = std::move(indication.detail), .target = *target};
+            .text = std::move(indication.text), .detail = std::move(indication.detail), .target = target};
     }
     GuidanceResult operator()(wire::guidance::Wait) const { return session::guidance::Wait{}; }
     GuidanceResult operator()(wire::guidance::Done& done) const {

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_guidance_model/conversation_id.h"
+#include "conversation_id.h"
 
 #include <gtest/gtest.h>
 

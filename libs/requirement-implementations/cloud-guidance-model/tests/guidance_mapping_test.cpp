@@ -1,4 +1,4 @@
-#include "mirtel/cloud_guidance_model/guidance_mapping.h"
+#include "guidance_mapping.h"
 
 #include "mirtel/support/base64.h"
 

@@ -1,6 +1,5 @@
 #include "mirtel/cloud_speech_recognizer/cloud_speech_recognizer.h"
 
-#include "mirtel/cloud_protocol/language.h"
 #include "mirtel/cloud_protocol/voice.h"
 #include "mirtel/cloud_speech_recognizer/pcm16_base64.h"
 
@@ -24,8 +23,7 @@ Transcribed transcribe_now(cloud_client::CloudClient& client, configuration::Lan
     support::Result<std::string> pcm = pcm16_base64(audio, transcription_sample_rate);
     if (!pcm)
         return failure(pcm.error());
-    cloud_protocol::TranscriptionRequest const request{cloud_protocol::cloud_language(language),
-                                                       transcription_sample_rate, std::move(*pcm)};
+    cloud_protocol::TranscriptionRequest const request{language, transcription_sample_rate, std::move(*pcm)};
     cloud_client::CloudResult<cloud_protocol::Transcription> const answer = client.transcription(request);
     if (!answer)
         return failure(cloud_client::display_text(answer.error()));
@@ -39,14 +37,12 @@ CloudSpeechRecognizer::CloudSpeechRecognizer(std::shared_ptr<cloud_client::Cloud
     : client_(std::move(client)), language_(language) {}
 
 session::Pending<Transcribed> CloudSpeechRecognizer::transcribe(session::RecordedAudio audio) {
-    return session::Pending<Transcribed>::spawn(
-        [client = client_, language = language_, audio = std::move(audio)]() mutable {
-            // The recording and the client are let go before the result is
-            // delivered, so a session that moved on holds nothing of them.
-            auto const owned_client = std::move(client);
-            auto const owned_audio = std::move(audio);
-            return transcribe_now(*owned_client, language, owned_audio);
-        });
+    // The recording and the client are let go before the result is delivered
+    // (Pending::spawn destroys the work first), so a session that moved on
+    // holds nothing of them.
+    return session::Pending<Transcribed>::spawn([client = client_, language = language_, audio = std::move(audio)] {
+        return transcribe_now(*client, language, audio);
+    });
 }
 
 } // namespace mirtel::cloud_speech_recognizer

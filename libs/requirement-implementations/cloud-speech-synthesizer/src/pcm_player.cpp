@@ -1,6 +1,6 @@
-#include "mirtel/cloud_speech_synthesizer/pcm_player.h"
+#include "pcm_player.h"
 
-#include "mirtel/cloud_speech_synthesizer/output_sample.h"
+#include "output_sample.h"
 
 #include "mirtel/support/standard_error.h"
 
@@ -71,23 +71,19 @@ support::Result<PcmPlayer> PcmPlayer::open(audio::AudioSystem& audio, std::uint3
     std::optional<audio::Device> const device = audio.default_output_device();
     if (!device)
         return std::unexpected("there is no audio output");
-    support::Result<audio::StreamConfiguration> const configuration = audio.default_output_configuration(*device);
-    if (!configuration)
-        return std::unexpected(configuration.error());
+    audio::StreamConfiguration const configuration = MIRTEL_TRY(audio.default_output_configuration(*device));
 
     auto queue = std::make_shared<SharedQueue>();
-    queue->queue.step = static_cast<double>(sample_rate) / static_cast<double>(configuration->sample_rate);
+    queue->queue.step = static_cast<double>(sample_rate) / static_cast<double>(configuration.sample_rate);
     std::optional<audio::RenderCallback> render =
-        render_callback_for(configuration->format, queue, std::move(cancelled), configuration->channels);
+        render_callback_for(configuration.format, queue, std::move(cancelled), configuration.channels);
     if (!render)
         return std::unexpected("unsupported output format " +
-                               std::string(audio::sample_format_name(configuration->format)));
-    auto stream = audio.build_output_stream(*device, *configuration, std::move(*render), report_stream_error);
-    if (!stream)
-        return std::unexpected(stream.error());
-    if (support::Result<void> const played = (*stream)->play(); !played)
-        return std::unexpected(played.error());
-    return PcmPlayer(std::move(queue), std::move(*stream));
+                               std::string(audio::sample_format_name(configuration.format)));
+    auto stream =
+        MIRTEL_TRY(audio.build_output_stream(*device, configuration, std::move(*render), report_stream_error));
+    MIRTEL_TRY(stream->play());
+    return PcmPlayer(std::move(queue), std::move(stream));
 }
 
 void PcmPlayer::append(std::span<float const> samples) {

@@ -1,7 +1,7 @@
-#include "mirtel/cloud_speech_synthesizer/speech_playback.h"
+#include "speech_playback.h"
 
-#include "mirtel/cloud_speech_synthesizer/pcm_player.h"
-#include "mirtel/cloud_speech_synthesizer/speech_samples.h"
+#include "pcm_player.h"
+#include "speech_samples.h"
 
 #include "mirtel/support/standard_error.h"
 
@@ -20,14 +20,10 @@ support::Result<void> play_speech(audio::AudioSystem& audio, cloud_protocol::Spe
                                   std::shared_ptr<std::atomic<bool> const> const& cancelled) {
     if (*cancelled)
         return {};
-    support::Result<std::vector<float>> const samples = speech_samples(speech.pcm16_base64);
-    if (!samples)
-        return std::unexpected(samples.error());
-    support::Result<PcmPlayer> player = PcmPlayer::open(audio, speech.sample_rate, cancelled);
-    if (!player)
-        return std::unexpected(player.error());
-    player->append(*samples);
-    while (!*cancelled && !player->drained())
+    std::vector<float> const samples = MIRTEL_TRY(speech_samples(speech.pcm16_base64));
+    PcmPlayer player = MIRTEL_TRY(PcmPlayer::open(audio, speech.sample_rate, cancelled));
+    player.append(samples);
+    while (!*cancelled && !player.drained())
         std::this_thread::sleep_for(polling_interval);
     return {};
 }

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_speech_synthesizer/utterance.h"
+#include "utterance.h"
 
 namespace mirtel::cloud_speech_synthesizer {
 

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_speech_synthesizer/output_sample.h"
+#include "output_sample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_speech_synthesizer/pcm_player.h"
+#include "pcm_player.h"
 
 #include "fake_audio_system.h"
 

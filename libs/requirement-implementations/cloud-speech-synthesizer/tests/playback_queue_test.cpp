@@ -1,4 +1,4 @@
-#include "mirtel/cloud_speech_synthesizer/playback_queue.h"
+#include "playback_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_speech_synthesizer/speech_playback.h"
+#include "speech_playback.h"
 
 #include "fake_audio_system.h"
 #include "private_pulse_audio.h"

@@ -1,4 +1,4 @@
-#include "mirtel/cloud_speech_synthesizer/speech_samples.h"
+#include "speech_samples.h"
 
 #include "mirtel/support/base64.h"
 

@@ -1,6 +1,6 @@
-#include "mirtel/cloud_speech_synthesizer/utterance.h"
+#include "utterance.h"
 
-#include "mirtel/cloud_speech_synthesizer/speech_playback.h"
+#include "speech_playback.h"
 
 #include <gtest/gtest.h>
 

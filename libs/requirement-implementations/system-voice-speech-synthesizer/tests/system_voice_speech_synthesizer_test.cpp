@@ -1,5 +1,7 @@
 #include "mirtel/system_voice_speech_synthesizer/system_voice_speech_synthesizer.h"
 
+#include "temporary_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -32,10 +34,7 @@ struct VoiceRun {
 class StandInVoice : public testing::Test {
 protected:
     void SetUp() override {
-        directory_ =
-            std::filesystem::temp_directory_path() / ("mirtel-voice-" + std::to_string(getpid()) + "-" +
-                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
+        directory_ = temporary_.path();
         previous_path_ = std::getenv("PATH") ? std::optional<std::string>(std::getenv("PATH")) : std::nullopt;
         setenv("PATH", (directory_.string() + ":" + previous_path_.value_or("/usr/bin:/bin")).c_str(), 1);
     }
@@ -45,7 +44,6 @@ protected:
             setenv("PATH", previous_path_->c_str(), 1);
         else
             unsetenv("PATH");
-        std::filesystem::remove_all(directory_);
     }
 
     // Each run appends its process ID and arguments, separated by 0x1f and
@@ -84,6 +82,7 @@ protected:
         return runs();
     }
 
+    support::test_fixtures::TemporaryDirectory temporary_{"mirtel-voice"};
     std::filesystem::path directory_;
     std::optional<std::string> previous_path_;
 };

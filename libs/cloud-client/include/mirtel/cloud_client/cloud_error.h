@@ -1,6 +1,7 @@
 #pragma once
 
-#include <expected>
+#include "mirtel/support/result.h"
+
 #include <string>
 #include <utility>
 #include <variant>
@@ -39,9 +40,9 @@ std::string display_text(CloudError const& error);
 // The result of an operation of the cloud client, its sign-in or its stored
 // account.
 template <class T>
-using CloudResult = std::expected<T, CloudError>;
+using CloudResult = support::Expected<T, CloudError>;
 
-// The failure as an Other with `text`, for a std::expected of any value.
+// The failure as an Other with `text`, for a result of any value.
 inline std::unexpected<CloudError> other_error(std::string text) {
     return std::unexpected<CloudError>(cloud_error::Other{std::move(text)});
 }

@@ -5,7 +5,6 @@
 #include "mirtel/cloud_client/http_client.h"
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,7 +53,7 @@ namespace token_endpoint {
 
 // Posts the form fields in their order; reads a TokenAnswer from a 2xx answer
 // and a TokenError from any other.
-std::expected<TokenAnswer, TokenRequestFailure>
+support::Expected<TokenAnswer, TokenRequestFailure>
 request_tokens(HttpClient const& http_client, std::string_view auth_base_url, std::span<FormField const> fields);
 
 // Trades the code of a browser sign-in for tokens. A refusal fails with "the

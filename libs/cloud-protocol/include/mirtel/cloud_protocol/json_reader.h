@@ -1,7 +1,9 @@
 #pragma once
 
+#include "mirtel/support/enumeration_text.h"
 #include "mirtel/support/result.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -80,15 +82,23 @@ public:
     support::Result<std::uint64_t> required_u64(std::string_view key) const;
     // A nested object, read the same way.
     support::Result<ObjectReader> required_object(std::string_view key) const;
-    // A JSON string that is one of `texts` (kinds and enumerations); gives
-    // its position among them, or "unknown variant `t`, expected ...".
-    support::Result<std::size_t> required_choice(std::string_view key, std::span<std::string_view const> texts) const;
+    // A JSON string that is one of the table's texts (kinds and
+    // enumerations); gives its value, or "unknown variant `t`, expected ...".
+    template <class Enumeration, std::size_t count>
+    support::Result<Enumeration> required_choice(std::string_view key,
+                                                 support::EnumerationTexts<Enumeration, count> const& texts) const {
+        std::array<std::string_view, count> const choices = support::texts_of(texts);
+        std::size_t const chosen = MIRTEL_TRY(required_one_of(key, choices));
+        return texts[chosen].value;
+    }
 
 private:
     ObjectReader(JsonValue::Object const& members, TextPosition end) : members_(&members), end_(end) {}
 
     // The member's value; a missing-field failure when there is none.
     support::Result<JsonValue const*> required(std::string_view key) const;
+    // Where the member's text stands among `texts`.
+    support::Result<std::size_t> required_one_of(std::string_view key, std::span<std::string_view const> texts) const;
     // The member's value; none when it is missing or null.
     JsonValue const* present(std::string_view key) const;
 
@@ -102,13 +112,9 @@ private:
 template <class ReadFields>
 auto read_object_text(std::string_view json_text, ReadFields read_fields)
     -> std::invoke_result_t<ReadFields, ObjectReader const&> {
-    auto const document = parse_json(json_text);
-    if (!document)
-        return std::unexpected(document.error());
-    auto const object = ObjectReader::of(*document);
-    if (!object)
-        return std::unexpected(object.error());
-    return read_fields(*object);
+    auto const document = MIRTEL_TRY(parse_json(json_text));
+    auto const object = MIRTEL_TRY(ObjectReader::of(document));
+    return read_fields(object);
 }
 
 // Reads the JSON text of an answer record: Guidance, Transcription, Speech,

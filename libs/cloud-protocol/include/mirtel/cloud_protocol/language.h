@@ -2,24 +2,11 @@
 
 #include "mirtel/configuration/language.h"
 
-#include <cstdint>
-#include <string_view>
-
 namespace mirtel::cloud_protocol {
 
-// The language a request is made in, written "it", "en" or "lt". Its values
-// are those of configuration::Language.
-enum class Language : std::uint8_t {
-    Italian = 0,
-    English = 1,
-    Lithuanian = 2,
-};
-
-// The same language, by position.
-constexpr Language cloud_language(configuration::Language language) {
-    return static_cast<Language>(static_cast<std::uint8_t>(language));
-}
-
-std::string_view language_text(Language language);
+// The language a request is made in: the helper's own, written as in
+// config.toml (configuration::language_code: "it", "en" or "lt").
+using configuration::Language;
+using configuration::language_code;
 
 } // namespace mirtel::cloud_protocol

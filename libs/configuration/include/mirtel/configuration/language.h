@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mirtel/support/enumeration_text.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +31,17 @@ struct LanguageTable {
     constexpr T const& operator[](Language language) const { return entries[static_cast<std::size_t>(language)]; }
 };
 
-// "it", "en" or "lt": how a language is written in config.toml and requests.
-std::string_view language_code(Language language);
+// How a language is written in config.toml and requests.
+inline constexpr support::EnumerationTexts<Language, language_count> language_codes{{
+    {Language::Italian, "it"},
+    {Language::English, "en"},
+    {Language::Lithuanian, "lt"},
+}};
+
+// "it", "en" or "lt".
+constexpr std::string_view language_code(Language language) {
+    return support::text_of(language_codes, language);
+}
 
 // The language of a locale such as "it-IT", "lt_LT.UTF-8" or "en@euro": the
 // part before the first "-", ".", "@" or "_", compared without ASCII case.

@@ -2,9 +2,10 @@
 
 #include "mirtel/session/duration.h"
 #include "mirtel/support/channel.h"
+#include "mirtel/support/detached_thread.h"
+#include "mirtel/support/result.h"
 
-#include <expected>
-#include <system_error>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -17,7 +18,7 @@ enum class PendingStatus {
 };
 
 template <class T>
-using PendingPoll = std::expected<T, PendingStatus>;
+using PendingPoll = support::Expected<T, PendingStatus>;
 
 // A value that a worker thread delivers later: the receiving end of a
 // one-shot channel whose sending end belongs to the worker. Polled without
@@ -35,22 +36,22 @@ public:
     }
 
     // Runs `work` (a callable returning T) on a new detached thread and
-    // delivers its result. A worker that throws, or a thread that cannot be
-    // started, ends without a value, which the poll reports as Lost.
+    // delivers its result. The callable, with everything it holds, is
+    // destroyed before the value is delivered, so a poller that has the value
+    // (or has moved on) holds nothing of what the work used. A worker that
+    // throws, or a thread that cannot be started, ends without a value, which
+    // the poll reports as Lost.
     template <class Work>
     static Pending spawn(Work work) {
         auto [sender, receiver] = support::make_channel<T>();
-        try {
-            std::thread([sender = std::move(sender), work = std::move(work)]() mutable {
-                try {
-                    sender.send(work());
-                } catch (...) {
-                    // Dropping the sender without a value tells the poller.
-                }
-            }).detach();
-        } catch (std::system_error const&) {
-            // No thread: the sender went with the callable, so the poll says Lost.
-        }
+        // Without a thread the sender goes with the callable, unsent, so the
+        // poll says Lost: nothing is left to report here.
+        (void)support::start_detached_thread(
+            [sender = std::move(sender), work = std::optional<Work>(std::move(work))]() mutable {
+                T value = (*work)();
+                work.reset();
+                sender.send(std::move(value));
+            });
         return Pending(std::move(receiver));
     }
 

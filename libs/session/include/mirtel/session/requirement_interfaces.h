@@ -4,9 +4,9 @@
 #include "mirtel/session/guidance_types.h"
 #include "mirtel/session/pending.h"
 #include "mirtel/session/screenshot.h"
+#include "mirtel/support/result.h"
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +27,7 @@ struct RequirementError {
 };
 
 template <class T>
-using RequirementResult = std::expected<T, RequirementError>;
+using RequirementResult = support::Expected<T, RequirementError>;
 
 // What a finished recording yields: mono samples, nominally -1.0 to 1.0; an
 // empty list means nothing was recorded.

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "mirtel/support/result.h"
+
 #include <cstddef>
 #include <deque>
-#include <expected>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -96,7 +97,7 @@ public:
 
     // Takes the oldest waiting value without blocking. Values sent before the
     // last sender went away are still delivered before Disconnected.
-    std::expected<T, ReceiveStatus> try_receive() {
+    Expected<T, ReceiveStatus> try_receive() {
         std::lock_guard lock(shared_->mutex);
         if (!shared_->queue.empty()) {
             T value = std::move(shared_->queue.front());

@@ -14,6 +14,6 @@ namespace mirtel::support {
 // a channel and treat its disconnection as the failure.
 //
 // Gives false, with `work` destroyed, when no thread can be started.
-[[nodiscard]] bool start_detached_thread(std::function<void()> work);
+[[nodiscard]] bool start_detached_thread(std::move_only_function<void()> work);
 
 } // namespace mirtel::support

@@ -58,16 +58,18 @@ using Result = Expected<T, std::string>;
 
 } // namespace mirtel::support
 
-// Evaluates `expression`, an Expected (or std::expected); on failure returns
+// Evaluates the expression, an Expected (or std::expected); on failure returns
 // its error from the enclosing function, otherwise gives its value (nothing
 // for a void one). The enclosing function's error type must be constructible
-// from the expression's:
+// from the expression's. A comma outside parentheses (in a braced
+// initialiser) needs no extra pair:
 //
 //     Settings settings = MIRTEL_TRY(read_settings(path));
 //     MIRTEL_TRY(replace_file(path, text, 0600));
-#define MIRTEL_TRY(expression)                                                                                         \
+//     MIRTEL_TRY(StoredAccount{email, token}.save(path));
+#define MIRTEL_TRY(...)                                                                                                \
     __extension__({                                                                                                    \
-        auto&& mirtel_try_result_ = (expression);                                                                      \
+        auto&& mirtel_try_result_ = (__VA_ARGS__);                                                                     \
         if (!mirtel_try_result_.has_value())                                                                           \
             return std::unexpected(std::move(mirtel_try_result_).error());                                             \
         std::move(mirtel_try_result_).value();                                                                         \

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,9 +14,16 @@ bool is_white_space(char32_t scalar);
 // Ill-formed UTF-8 at an end is not white space and stops the trimming.
 std::string_view trim_white_space(std::string_view text);
 
+// The text without White_Space at both ends, or nothing when nothing is left.
+std::optional<std::string_view> non_empty(std::string_view text);
+
 // A value the user gave, as messages quote it: in double quotes, with
 // backslash escapes for double quotes, backslashes and control characters
 // (\n, \r, \t, \0, others as \u{7f}); bytes that are not UTF-8 as \xff.
 std::string quoted(std::string_view text);
+
+// The texts a reader would have taken, as its messages list them after
+// "expected ": "`a`", "`a` or `b`", or "one of `a`, `b`, `c`".
+std::string expected_one_of(std::span<std::string_view const> texts);
 
 } // namespace mirtel::support

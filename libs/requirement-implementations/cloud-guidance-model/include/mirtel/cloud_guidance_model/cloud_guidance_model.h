@@ -1,7 +1,8 @@
 #pragma once
 
 #include "mirtel/cloud_client/cloud_client.h"
-#include "mirtel/cloud_guidance_model/guidance_mapping.h"
+#include "mirtel/cloud_protocol/guidance_request.h"
+#include "mirtel/cloud_protocol/language.h"
 #include "mirtel/cloud_protocol/platform.h"
 #include "mirtel/configuration/language.h"
 #include "mirtel/session/requirement_interfaces.h"
@@ -9,6 +10,13 @@
 #include <memory>
 
 namespace mirtel::cloud_guidance_model {
+
+// What every question of one conversation repeats.
+struct ConversationFields {
+    cloud_protocol::Uuid id;
+    cloud_protocol::Language language = cloud_protocol::Language::English;
+    cloud_protocol::Platform platform = cloud_protocol::Platform::Linux;
+};
 
 // One helper session's exchange with the guidance service: every question
 // carries the same conversation id. Called on the session thread; each

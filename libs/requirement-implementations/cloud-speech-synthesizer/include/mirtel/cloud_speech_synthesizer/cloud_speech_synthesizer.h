@@ -2,7 +2,6 @@
 
 #include "mirtel/audio/audio_system.h"
 #include "mirtel/cloud_client/cloud_client.h"
-#include "mirtel/cloud_speech_synthesizer/utterance.h"
 #include "mirtel/configuration/language.h"
 #include "mirtel/session/requirement_interfaces.h"
 
@@ -10,6 +9,8 @@
 #include <string_view>
 
 namespace mirtel::cloud_speech_synthesizer {
+
+class CurrentUtterance;
 
 // Speaks with the cloud service's voice on the default output device. Called
 // on the session thread and never blocks it: each utterance has a worker
@@ -21,6 +22,7 @@ class CloudSpeechSynthesizer final : public session::SpeechSynthesizer {
 public:
     CloudSpeechSynthesizer(std::shared_ptr<cloud_client::CloudClient> client, configuration::Language language,
                            std::shared_ptr<audio::AudioSystem> audio);
+    ~CloudSpeechSynthesizer() override;
 
     // Stops the current utterance and starts one for `text`.
     void speak(std::string_view text) override;
@@ -34,7 +36,7 @@ private:
     std::shared_ptr<cloud_client::CloudClient> client_;
     configuration::Language language_;
     std::shared_ptr<audio::AudioSystem> audio_;
-    CurrentUtterance current_;
+    std::unique_ptr<CurrentUtterance> current_;
 };
 
 } // namespace mirtel::cloud_speech_synthesizer

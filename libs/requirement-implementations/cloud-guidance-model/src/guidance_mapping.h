@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mirtel/cloud_guidance_model/cloud_guidance_model.h"
 #include "mirtel/cloud_protocol/guidance.h"
 #include "mirtel/cloud_protocol/guidance_request.h"
 #include "mirtel/cloud_protocol/language.h"
@@ -10,13 +11,6 @@
 // The session's guidance types to the wire records and back, one to one:
 // nothing is trimmed or clamped here, and only target rectangles are checked.
 namespace mirtel::cloud_guidance_model {
-
-// What every question of one conversation repeats.
-struct ConversationFields {
-    cloud_protocol::Uuid id;
-    cloud_protocol::Language language = cloud_protocol::Language::English;
-    cloud_protocol::Platform platform = cloud_protocol::Platform::Linux;
-};
 
 cloud_protocol::QueryReason wire_reason(session::QueryReason const& reason);
 

@@ -2,8 +2,9 @@
 
 #include "mirtel/audio/audio_system.h"
 #include "mirtel/cloud_protocol/voice.h"
-#include "mirtel/cloud_speech_synthesizer/utterance.h"
 #include "mirtel/support/result.h"
+
+#include "utterance.h"
 
 #include <atomic>
 #include <memory>

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "mirtel/audio/audio_system.h"
-#include "mirtel/cloud_speech_synthesizer/playback_queue.h"
 #include "mirtel/support/result.h"
+
+#include "playback_queue.h"
 
 #include <atomic>
 #include <cstdint>
