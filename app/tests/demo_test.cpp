@@ -190,11 +190,16 @@ protected:
     }
 
     void choose_in_tray_menu(int row) {
-        auto const icon = window_geometry("^Aiuto$");
-        ASSERT_TRUE(icon);
-        click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+        // The menu is a helper window like the panel: wait for the panel to go first.
+        ASSERT_TRUE(eventually([] { return !window_geometry("^Mirtel$"); }));
+        // A tray lays its icons out again when one docks: click until the menu opens.
         std::optional<Geometry> menu;
-        ASSERT_TRUE(eventually([&] { return (menu = window_geometry("^Mirtel$")).has_value() && menu->y < 200; }));
+        auto const menu_open = [&] { return (menu = window_geometry("^Mirtel$")).has_value(); };
+        ASSERT_TRUE(eventually([&] {
+            if (auto const icon = window_geometry("^Aiuto$"))
+                click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+            return eventually(menu_open, 2s);
+        }));
         // Rows of 34 points after a padding of 6: ask for help, a separator of 11, settings, quit.
         int const centres[] = {6 + 17, 0, 6 + 34 + 11 + 17, 6 + 34 + 11 + 34 + 17};
         click(menu->x + menu->width / 2, menu->y + centres[row]);
