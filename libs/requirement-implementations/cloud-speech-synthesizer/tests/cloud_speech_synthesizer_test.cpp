@@ -15,6 +15,8 @@
 namespace mirtel::cloud_speech_synthesizer {
 namespace {
 
+using audio::test_fixtures::FakeAudioSystem;
+using audio::test_fixtures::FakeDevices;
 using cloud_client::fake_service::RecordedRequest;
 using cloud_client::fake_service::ScriptedAnswer;
 using cloud_client::test_support::SignedInCloud;
@@ -41,7 +43,7 @@ TEST(CloudSpeechSynthesizer, SpeaksTheServicesAudioOnTheDefaultOutput) {
             return {404, {}, ""};
         return {200, {}, R"({"sample_rate": 48000, "pcm16_base64": ")" + pcm + R"("})"};
     };
-    auto const audio = std::make_shared<fakes::FakeAudioSystem>(mono_48k);
+    auto const audio = std::make_shared<FakeAudioSystem>(FakeDevices{.output = mono_48k});
     CloudSpeechSynthesizer synthesizer(cloud.client, configuration::Language::Italian, audio);
 
     synthesizer.speak("Clicca su «Scansiona».");
@@ -61,7 +63,7 @@ TEST(CloudSpeechSynthesizer, SpeaksTheServicesAudioOnTheDefaultOutput) {
 TEST(CloudSpeechSynthesizer, AFailedUtteranceIsReportedAndEnds) {
     SignedInCloud cloud;
     cloud.sign_out();
-    auto const audio = std::make_shared<fakes::FakeAudioSystem>(mono_48k);
+    auto const audio = std::make_shared<FakeAudioSystem>(FakeDevices{.output = mono_48k});
     CloudSpeechSynthesizer synthesizer(cloud.client, configuration::Language::English, audio);
 
     testing::internal::CaptureStderr();
@@ -81,7 +83,7 @@ TEST(CloudSpeechSynthesizer, StopSilencesAtOnce) {
     cloud.api = [&long_pcm](RecordedRequest const&) -> ScriptedAnswer {
         return {200, {}, R"({"sample_rate": 48000, "pcm16_base64": ")" + long_pcm + R"("})"};
     };
-    auto const audio = std::make_shared<fakes::FakeAudioSystem>(mono_48k);
+    auto const audio = std::make_shared<FakeAudioSystem>(FakeDevices{.output = mono_48k});
     CloudSpeechSynthesizer synthesizer(cloud.client, configuration::Language::English, audio);
 
     synthesizer.speak("A long sentence.");

@@ -12,14 +12,14 @@ namespace {
 
 using audio::SampleFormat;
 using audio::StreamConfiguration;
-using fakes::FakeAudioSystem;
+using audio::test_fixtures::FakeAudioSystem;
 
 auto not_cancelled() {
     return std::make_shared<std::atomic<bool>>(false);
 }
 
 TEST(PcmPlayer, ResamplesToTheDeviceRate) {
-    FakeAudioSystem audio(StreamConfiguration{SampleFormat::F32, 1, 48000});
+    FakeAudioSystem audio({.output = StreamConfiguration{SampleFormat::F32, 1, 48000}});
     auto player = PcmPlayer::open(audio, 24000, not_cancelled());
     ASSERT_TRUE(player) << player.error();
     player->append(std::vector<float>{0.0f, 1.0f, 0.5f});
@@ -31,7 +31,7 @@ TEST(PcmPlayer, ResamplesToTheDeviceRate) {
 TEST(PcmPlayer, WritesEachOutputFormat) {
     std::vector<float> const speech{1.0f, -1.0f, 0.0f, 0.5f, 0.5f};
     auto played = [&](SampleFormat format, auto sample_type) {
-        FakeAudioSystem audio(StreamConfiguration{format, 1, 24000});
+        FakeAudioSystem audio({.output = StreamConfiguration{format, 1, 24000}});
         auto player = PcmPlayer::open(audio, 24000, not_cancelled());
         EXPECT_TRUE(player) << player.error();
         player->append(speech);
@@ -45,7 +45,7 @@ TEST(PcmPlayer, WritesEachOutputFormat) {
 }
 
 TEST(PcmPlayer, WritesTheSameValueOnEveryChannelOfAFrame) {
-    FakeAudioSystem audio(StreamConfiguration{SampleFormat::I16, 2, 16000});
+    FakeAudioSystem audio({.output = StreamConfiguration{SampleFormat::I16, 2, 16000}});
     auto player = PcmPlayer::open(audio, 16000, not_cancelled());
     ASSERT_TRUE(player) << player.error();
     player->append(std::vector<float>{0.5f, -0.5f, 0.25f, 0.0f});
@@ -54,7 +54,7 @@ TEST(PcmPlayer, WritesTheSameValueOnEveryChannelOfAFrame) {
 }
 
 TEST(PcmPlayer, LeavesABufferWithoutAWholeSampleAsTheLayerMadeIt) {
-    FakeAudioSystem audio(StreamConfiguration{SampleFormat::U16, 1, 16000});
+    FakeAudioSystem audio({.output = StreamConfiguration{SampleFormat::U16, 1, 16000}});
     auto player = PcmPlayer::open(audio, 16000, not_cancelled());
     ASSERT_TRUE(player) << player.error();
     player->append(std::vector<float>{0.5f, 0.5f});
@@ -65,7 +65,7 @@ TEST(PcmPlayer, LeavesABufferWithoutAWholeSampleAsTheLayerMadeIt) {
 }
 
 TEST(PcmPlayer, TurnsSilentOnceCancelled) {
-    FakeAudioSystem audio(StreamConfiguration{SampleFormat::U16, 1, 16000});
+    FakeAudioSystem audio({.output = StreamConfiguration{SampleFormat::U16, 1, 16000}});
     auto const cancelled = not_cancelled();
     auto player = PcmPlayer::open(audio, 16000, cancelled);
     ASSERT_TRUE(player) << player.error();
@@ -77,7 +77,7 @@ TEST(PcmPlayer, TurnsSilentOnceCancelled) {
 }
 
 TEST(PcmPlayer, StopsTheOutputWhenDestroyed) {
-    FakeAudioSystem audio(StreamConfiguration{SampleFormat::F32, 1, 16000});
+    FakeAudioSystem audio({.output = StreamConfiguration{SampleFormat::F32, 1, 16000}});
     {
         auto player = PcmPlayer::open(audio, 16000, not_cancelled());
         ASSERT_TRUE(player) << player.error();
@@ -88,7 +88,7 @@ TEST(PcmPlayer, StopsTheOutputWhenDestroyed) {
 }
 
 TEST(PcmPlayer, ReportsStreamErrorsOnStandardError) {
-    FakeAudioSystem audio(StreamConfiguration{SampleFormat::F32, 1, 16000});
+    FakeAudioSystem audio({.output = StreamConfiguration{SampleFormat::F32, 1, 16000}});
     auto player = PcmPlayer::open(audio, 16000, not_cancelled());
     ASSERT_TRUE(player) << player.error();
     ::testing::internal::CaptureStderr();
@@ -118,7 +118,7 @@ TEST(PcmPlayer, RefusesWhatItCannotPlay) {
          [](FakeAudioSystem& audio) { audio.play_error = "the stream cannot start"; }},
     };
     for (Case const& c : cases) {
-        FakeAudioSystem audio(c.output);
+        FakeAudioSystem audio({.output = c.output});
         c.prepare(audio);
         auto const player = PcmPlayer::open(audio, c.speech_rate, not_cancelled());
         ASSERT_FALSE(player) << c.what;

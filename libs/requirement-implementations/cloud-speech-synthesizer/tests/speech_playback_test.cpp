@@ -22,7 +22,7 @@ namespace {
 
 using audio::SampleFormat;
 using audio::StreamConfiguration;
-using fakes::FakeAudioSystem;
+using audio::test_fixtures::FakeAudioSystem;
 using namespace std::chrono_literals;
 
 cloud_protocol::Speech speech_of(std::vector<std::int16_t> const& samples, std::uint32_t sample_rate) {
@@ -56,7 +56,7 @@ std::vector<float> render_until_done(FakeAudioSystem& audio, std::future<support
 }
 
 TEST(PlaySpeech, PlaysEverythingThenClosesTheOutput) {
-    FakeAudioSystem audio(StreamConfiguration{SampleFormat::F32, 1, 16000});
+    FakeAudioSystem audio({.output = StreamConfiguration{SampleFormat::F32, 1, 16000}});
     auto worker = start_playing(audio, speech_of({8192, 16384, -8192}, 16000), std::make_shared<std::atomic<bool>>());
     ASSERT_TRUE(audio.wait_until_playing());
     EXPECT_EQ(render_until_done(audio, worker), (std::vector<float>{0.25f, 0.5f}));
@@ -65,7 +65,7 @@ TEST(PlaySpeech, PlaysEverythingThenClosesTheOutput) {
 }
 
 TEST(PlaySpeech, StopsAndClosesTheOutputWhenCancelled) {
-    FakeAudioSystem audio(StreamConfiguration{SampleFormat::I16, 1, 16000});
+    FakeAudioSystem audio({.output = StreamConfiguration{SampleFormat::I16, 1, 16000}});
     auto const cancelled = std::make_shared<std::atomic<bool>>();
     auto worker = start_playing(audio, speech_of(std::vector<std::int16_t>(48000, 1000), 16000), cancelled);
     ASSERT_TRUE(audio.wait_until_playing());
@@ -79,7 +79,7 @@ TEST(PlaySpeech, StopsAndClosesTheOutputWhenCancelled) {
 }
 
 TEST(PlaySpeech, PlaysNothingWhenCancelledBeforeTheAnswer) {
-    FakeAudioSystem audio(StreamConfiguration{SampleFormat::F32, 1, 16000});
+    FakeAudioSystem audio({.output = StreamConfiguration{SampleFormat::F32, 1, 16000}});
     EXPECT_TRUE(play_speech(audio, speech_of({1000, 2000}, 16000), std::make_shared<std::atomic<bool>>(true)));
     EXPECT_EQ(audio.streams_built(), 0);
 }
@@ -98,7 +98,7 @@ TEST(PlaySpeech, GivesTheReasonItCannotPlay) {
         {"no output", std::nullopt, speech_of({1000, 2000}, 24000), "there is no audio output"},
     };
     for (Case const& c : cases) {
-        FakeAudioSystem audio(c.output);
+        FakeAudioSystem audio({.output = c.output});
         EXPECT_EQ(play_speech(audio, c.speech, std::make_shared<std::atomic<bool>>()), std::unexpected(c.expected))
             << c.what;
     }

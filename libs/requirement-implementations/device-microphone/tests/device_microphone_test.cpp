@@ -16,12 +16,13 @@ namespace {
 
 using audio::SampleFormat;
 using audio::StreamConfiguration;
-using fakes::FakeAudioSystem;
+using audio::test_fixtures::FakeAudioSystem;
+using audio::test_fixtures::FakeDevices;
 
 constexpr StreamConfiguration stereo_i16{.format = SampleFormat::I16, .channels = 2, .sample_rate = 44100};
 
 TEST(DeviceMicrophone, RecordsTheMonoMixAtTheDeviceRate) {
-    auto audio = std::make_shared<FakeAudioSystem>(stereo_i16);
+    auto audio = std::make_shared<FakeAudioSystem>(FakeDevices{.input = stereo_i16});
     DeviceMicrophone microphone(audio);
     auto recording = microphone.start_recording();
     ASSERT_TRUE(recording) << recording.error().message;
@@ -41,7 +42,8 @@ TEST(DeviceMicrophone, RecordsTheMonoMixAtTheDeviceRate) {
 }
 
 TEST(DeviceMicrophone, FinishingAtOnceGivesNothingAtTheDeviceRate) {
-    auto audio = std::make_shared<FakeAudioSystem>(StreamConfiguration{SampleFormat::F32, 1, 48000});
+    auto audio =
+        std::make_shared<FakeAudioSystem>(FakeDevices{.input = StreamConfiguration{SampleFormat::F32, 1, 48000}});
     auto recording = DeviceMicrophone(audio).start_recording();
     ASSERT_TRUE(recording) << recording.error().message;
     session::RecordedAudio const recorded = (*recording)->finish();
@@ -50,7 +52,7 @@ TEST(DeviceMicrophone, FinishingAtOnceGivesNothingAtTheDeviceRate) {
 }
 
 TEST(DeviceMicrophone, DroppingARecordingClosesItsStream) {
-    auto audio = std::make_shared<FakeAudioSystem>(stereo_i16);
+    auto audio = std::make_shared<FakeAudioSystem>(FakeDevices{.input = stereo_i16});
     auto recording = DeviceMicrophone(audio).start_recording();
     ASSERT_TRUE(recording) << recording.error().message;
     ASSERT_TRUE(audio->stream_exists());
@@ -76,7 +78,7 @@ TEST(DeviceMicrophone, FailsWithWhatKeptTheDeviceFromRecording) {
               "microphone: the audio stream cannot open: busy"},
              {stereo_i16, {}, {}, "the audio stream cannot start: no", "microphone: the audio stream cannot start: no"},
          }) {
-        auto audio = std::make_shared<FakeAudioSystem>(c.input);
+        auto audio = std::make_shared<FakeAudioSystem>(FakeDevices{.input = c.input});
         audio->configuration_error = c.configuration_error;
         audio->build_error = c.build_error;
         audio->play_error = c.play_error;
@@ -90,7 +92,7 @@ TEST(DeviceMicrophone, FailsWithWhatKeptTheDeviceFromRecording) {
 // The device opens only after start_recording() gave up: its stream is
 // closed at once and its thread ends.
 TEST(DeviceMicrophone, GivesUpOnADeviceThatDoesNotOpenInTime) {
-    auto audio = std::make_shared<FakeAudioSystem>(stereo_i16);
+    auto audio = std::make_shared<FakeAudioSystem>(FakeDevices{.input = stereo_i16});
     audio->hold_device_closed();
     auto const recording = DeviceMicrophone(audio, std::chrono::milliseconds(20)).start_recording();
     ASSERT_FALSE(recording);
@@ -100,7 +102,8 @@ TEST(DeviceMicrophone, GivesUpOnADeviceThatDoesNotOpenInTime) {
 }
 
 TEST(DeviceMicrophone, ReportsStreamErrorsAndRecordsOn) {
-    auto audio = std::make_shared<FakeAudioSystem>(StreamConfiguration{SampleFormat::F32, 1, 48000});
+    auto audio =
+        std::make_shared<FakeAudioSystem>(FakeDevices{.input = StreamConfiguration{SampleFormat::F32, 1, 48000}});
     auto recording = DeviceMicrophone(audio).start_recording();
     ASSERT_TRUE(recording) << recording.error().message;
     testing::internal::CaptureStderr();
