@@ -6,7 +6,7 @@
 
 #include "cloud_test_support.h"
 #include "fake_cloud_service.h"
-#include "settings_window_driver.h"
+#include "settings_window_fixture.h"
 #include "sign_in_page.h"
 
 #include "mirtel/cloud_client/cloud_client.h"
@@ -25,7 +25,6 @@ using cloud_client::fake_service::RecordedRequest;
 using cloud_client::fake_service::ScriptedAnswer;
 using cloud_client::test_support::contents_of;
 using cloud_client::test_support::parameter_value;
-using x11::test_fixtures::PrivateXServer;
 
 // The sign-in service sends the browser straight back with a code and
 // exchanges that code for tokens naming ada@example.com; the cloud API
@@ -49,18 +48,18 @@ ScriptedAnswer sign_in_service(RecordedRequest const& request) {
     return {404, {}, ""};
 }
 
-TEST(SettingsSignIn, SignsInThroughTheBrowserAndShowsTheAccount) {
+class SettingsSignIn : public SettingsWindowFixture {
+protected:
+    cloud_client::test_support::TemporaryHome home;
+};
+
+TEST_F(SettingsSignIn, SignsInThroughTheBrowserAndShowsTheAccount) {
     if (std::system("command -v chromium >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "chromium is not installed (Debian package chromium), so there is no browser to sign in with";
     if (!cloud_client::test_support::wait_for_free_sign_in_ports())
         GTEST_SKIP() << "another socket on this machine has held a sign-in port for over a minute";
-    auto started = PrivateXServer::start({.width = 880, .height = 640, .compositing = false});
-    if (!started)
-        GTEST_SKIP() << "no X server for the window: " << started.error();
-    std::unique_ptr<PrivateXServer> const x_server = std::move(*started);
 
     cloud_client::fake_service::keep_proxies_off_loopback();
-    cloud_client::test_support::TemporaryHome home;
     FakeCloudService service;
     service.set_responder(sign_in_service);
 
@@ -80,17 +79,10 @@ TEST(SettingsSignIn, SignsInThroughTheBrowserAndShowsTheAccount) {
                           << (browser / "chromium.log").string() << "'\n";
     fs::permissions(opener, fs::perms::owner_all);
 
-    SettingsWindowDriver window(*x_server);
-    ASSERT_TRUE(window.open({
-        "HOME=" + home.path().string(),
-        "LANGUAGE=en",
-        "PATH=" + (browser / "bin").string() + ":" + std::getenv("PATH"),
-        "MIRTEL_API_BASE_URL=" + service.base_url() + "/api",
-        "MIRTEL_AUTH_BASE_URL=" + service.base_url() + "/auth",
-    }));
-    ASSERT_TRUE(window.shows_title("Mirtel settings"));
-    std::string const amber = window.pixel(sign_in_x, sign_in_y);
-    window.click(sign_in_x, sign_in_y);
+    ASSERT_TRUE(open_settings(home.path(), service.base_url() + "/api", service.base_url() + "/auth",
+                              {"PATH=" + (browser / "bin").string() + ":" + std::getenv("PATH")}));
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    std::string const amber = click_sign_in();
 
     std::string_view const success = cloud_client::sign_in_page_texts[configuration::Language::English].success_title;
     bool const browser_succeeded =
@@ -108,38 +100,26 @@ TEST(SettingsSignIn, SignsInThroughTheBrowserAndShowsTheAccount) {
         auto const requests = service.requests();
         return !requests.empty() && requests.back().path() == "/api/v1/account";
     }));
-    EXPECT_TRUE(eventually([&] { return window.pixel(sign_in_x, sign_in_y) != amber; }));
-    EXPECT_TRUE(window.screenshot("settings-en-account-after-sign-in"));
+    EXPECT_TRUE(eventually([&] { return window->pixel(sign_in_x, sign_in_y) != amber; }));
+    EXPECT_TRUE(window->screenshot("settings-en-account-after-sign-in"));
 }
 
-TEST(SettingsSignIn, WaitsForTheBrowserWithTheSignInButtonDisabled) {
+TEST_F(SettingsSignIn, WaitsForTheBrowserWithTheSignInButtonDisabled) {
     if (!cloud_client::test_support::wait_for_free_sign_in_ports())
         GTEST_SKIP() << "another socket on this machine has held a sign-in port for over a minute";
-    auto started = PrivateXServer::start({.width = 880, .height = 640, .compositing = false});
-    if (!started)
-        GTEST_SKIP() << "no X server for the window: " << started.error();
-    std::unique_ptr<PrivateXServer> const x_server = std::move(*started);
-    cloud_client::test_support::TemporaryHome home;
     // A browser that opens nothing: the sign-in waits for it.
     fs::create_directories(home.path() / "bin");
     fs::path const opened = home.path() / "opened";
     std::ofstream(home.path() / "bin/xdg-open") << "#!/bin/sh\necho \"$1\" > '" << opened.string() << "'\n";
     fs::permissions(home.path() / "bin/xdg-open", fs::perms::owner_all);
 
-    SettingsWindowDriver window(*x_server);
-    ASSERT_TRUE(window.open({
-        "HOME=" + home.path().string(),
-        "LANGUAGE=en",
-        "PATH=" + (home.path() / "bin").string() + ":" + std::getenv("PATH"),
-        "MIRTEL_API_BASE_URL=http://127.0.0.1:9",
-        "MIRTEL_AUTH_BASE_URL=http://127.0.0.1:9",
-    }));
-    ASSERT_TRUE(window.shows_title("Mirtel settings"));
-    std::string const amber = window.pixel(sign_in_x, sign_in_y);
-    window.click(sign_in_x, sign_in_y);
+    ASSERT_TRUE(open_settings(home.path(), "http://127.0.0.1:9", "http://127.0.0.1:9",
+                              {"PATH=" + (home.path() / "bin").string() + ":" + std::getenv("PATH")}));
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    std::string const amber = click_sign_in();
     ASSERT_TRUE(eventually([&] { return fs::exists(opened); }));
-    EXPECT_TRUE(eventually([&] { return window.pixel(sign_in_x, sign_in_y) != amber; }));
-    EXPECT_TRUE(window.screenshot("settings-en-signing-in"));
+    EXPECT_TRUE(eventually([&] { return window->pixel(sign_in_x, sign_in_y) != amber; }));
+    EXPECT_TRUE(window->screenshot("settings-en-signing-in"));
 }
 
 } // namespace

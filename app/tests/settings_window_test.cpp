@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings_window_driver.h"
+#include "settings_window_fixture.h"
 #include "signed_in_cloud.h"
 
 #include <filesystem>
@@ -18,17 +18,12 @@ using cloud_client::fake_service::ScriptedAnswer;
 using cloud_client::test_support::contents_of;
 using cloud_client::test_support::mode_of;
 using cloud_client::test_support::write_file;
-using x11::test_fixtures::PrivateXServer;
 
 // The settings window over a fake cloud where ada@example.com is signed in.
-class SettingsWindowTest : public testing::Test {
+class SettingsWindowTest : public SettingsWindowFixture {
 protected:
     void SetUp() override {
-        auto started = PrivateXServer::start({.width = 880, .height = 640, .compositing = false});
-        if (!started)
-            GTEST_SKIP() << "no X server for the window: " << started.error();
-        x_server = std::move(*started);
-        window.emplace(*x_server);
+        SettingsWindowFixture::SetUp();
         cloud.api = [](RecordedRequest const& request) {
             if (request.path() == "/api/v1/account")
                 return ScriptedAnswer{200, {}, R"({"email": "ada@example.com"})"};
@@ -37,20 +32,20 @@ protected:
     }
 
     bool open_window() {
-        return window->open({
-            "HOME=" + cloud.home.path().string(),
-            "LANGUAGE=en",
-            "MIRTEL_API_BASE_URL=" + cloud.service.base_url() + "/api",
-            "MIRTEL_AUTH_BASE_URL=" + cloud.service.base_url() + "/auth",
-        });
+        return open_settings(cloud.home.path(), cloud.service.base_url() + "/api", cloud.service.base_url() + "/auth");
+    }
+
+    // Opens the window in English on its Preferences page.
+    void open_preferences() {
+        ASSERT_TRUE(open_window());
+        ASSERT_TRUE(window->shows_title("Mirtel settings"));
+        show_preferences();
     }
 
     fs::path configuration_file() const { return cloud.home.path() / ".config/mirtel/config.toml"; }
     fs::path notes_file() const { return cloud.home.path() / ".config/mirtel/computer-notes.md"; }
 
     cloud_client::test_support::SignedInCloud cloud;
-    std::unique_ptr<PrivateXServer> x_server;
-    std::optional<SettingsWindowDriver> window;
 };
 
 TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageItsApplicationIdAndIcon) {
@@ -123,11 +118,7 @@ TEST_F(SettingsWindowTest, ShowsAnUnreachableServiceAndSettingsThatCouldNotBeRea
 }
 
 TEST_F(SettingsWindowTest, ClickingSaveWritesTheFiles) {
-    ASSERT_TRUE(open_window());
-    ASSERT_TRUE(window->shows_title("Mirtel settings"));
-    window->click(sidebar_x, preferences_row_y);
-    // The save bar comes with the page's next frames.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
     window->click(save_x, save_y);
     ASSERT_TRUE(eventually([&] { return fs::exists(configuration_file()) && fs::exists(notes_file()); }));
     EXPECT_EQ(contents_of(configuration_file()), "");
@@ -136,10 +127,7 @@ TEST_F(SettingsWindowTest, ClickingSaveWritesTheFiles) {
 }
 
 TEST_F(SettingsWindowTest, APickedLanguageRelocalisesTheWindowBeforeItIsSaved) {
-    ASSERT_TRUE(open_window());
-    ASSERT_TRUE(window->shows_title("Mirtel settings"));
-    window->click(sidebar_x, preferences_row_y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
     window->click(field_x, language_field_y);
     EXPECT_TRUE(window->screenshot("settings-en-language-list"));
     window->click(field_x, lithuanian_choice_y);
@@ -149,10 +137,7 @@ TEST_F(SettingsWindowTest, APickedLanguageRelocalisesTheWindowBeforeItIsSaved) {
 }
 
 TEST_F(SettingsWindowTest, AnInvalidShortcutIsNotSavedUntilCorrected) {
-    ASSERT_TRUE(open_window());
-    ASSERT_TRUE(window->shows_title("Mirtel settings"));
-    window->click(sidebar_x, preferences_row_y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
     window->click(field_x, shortcut_field_y);
     window->type("Ctrl+h");
     window->click(save_x, save_y);
