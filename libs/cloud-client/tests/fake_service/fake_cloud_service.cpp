@@ -1,16 +1,11 @@
 #include "fake_cloud_service.h"
 
 #include "loopback.h"
+#include "request_reading.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace mirtel::cloud_client::fake_service {
 
@@ -19,8 +14,6 @@ using support::test_fixtures::receive_some;
 using support::test_fixtures::send_all;
 
 namespace {
-
-constexpr std::chrono::milliseconds poll_interval(50);
 
 char lower_ascii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -94,11 +87,7 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 }
 
 FakeCloudService::FakeCloudService() {
-    std::optional<support::UniqueFd> listener =
-        support::test_fixtures::bound_loopback_socket(0, {.backlog = SOMAXCONN});
-    if (!listener)
-        throw std::runtime_error("the fake cloud service cannot listen on 127.0.0.1");
-    listener_ = std::move(*listener);
+    listener_ = listen_on_loopback("the fake cloud service");
     port_ = support::test_fixtures::bound_port(listener_.get());
     accept_thread_ = std::thread([this] { accept_connections(); });
 }
@@ -149,28 +138,17 @@ void FakeCloudService::accept_connections() {
 
 void FakeCloudService::serve(int connection) {
     std::string data;
-    std::size_t head_end = std::string::npos;
-    std::optional<RecordedRequest> request;
-    std::size_t body_length = 0;
-    while (true) {
-        if (!request) {
-            head_end = data.find("\r\n\r\n");
-            if (head_end != std::string::npos) {
-                request = parse_head(std::string_view(data).substr(0, head_end));
-                std::optional<std::string> const content_length = request->header("Content-Length");
-                body_length = content_length ? std::strtoull(content_length->c_str(), nullptr, 10) : 0;
-            }
-        }
-        if (request && data.size() - (head_end + 4) >= body_length)
-            break;
+    std::optional<RequestText> text;
+    while (!(text = take_request(data))) {
         if (stopping())
             return;
         if (!receive_some(connection, data, poll_interval))
             return;
     }
-    request->body = data.substr(head_end + 4, body_length);
+    RecordedRequest request = parse_head(text->head);
+    request.body = std::move(text->body);
 
-    ScriptedAnswer const answer = answer_for(*request);
+    ScriptedAnswer const answer = answer_for(request);
     if (!pause(answer.delay) || answer.close_without_answer)
         return;
     send_all(connection, answer_text(answer));
