@@ -123,14 +123,18 @@ protected:
     void choose_in_tray_menu(int row) {
         // The menu is a helper window like the panel: wait for the panel to go first.
         ASSERT_TRUE(eventually([] { return !visible_window("^Mirtel$"); }));
-        // A tray lays its icons out again when one docks: click until the menu opens.
+        // A tray lays its icons out again when one docks, so a click may miss:
+        // click again when the menu has not come. A second click on the icon
+        // closes the menu, so give a slow (sanitizer) build time to open it.
         std::optional<WindowGeometry> menu;
         auto const menu_open = [&] { return (menu = visible_window("^Mirtel$")).has_value(); };
-        ASSERT_TRUE(eventually([&] {
-            if (auto const icon = visible_window("^Aiuto$"))
-                click(icon->x + icon->width / 2, icon->y + icon->height / 2);
-            return eventually(menu_open, 2s);
-        }));
+        ASSERT_TRUE(eventually(
+            [&] {
+                if (auto const icon = visible_window("^Aiuto$"))
+                    click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+                return eventually(menu_open, 8s);
+            },
+            40s));
         // Rows of 34 points after a padding of 6: ask for help, a separator of 11, settings, quit.
         int const centres[] = {6 + 17, 0, 6 + 34 + 11 + 17, 6 + 34 + 11 + 34 + 17};
         click(menu->x + menu->width / 2, menu->y + centres[row]);
