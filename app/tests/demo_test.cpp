@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "private_x_server.h"
+#include "subprocess.h"
+#include "temporary_directory.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,21 +13,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mirtel::app {
 namespace {
@@ -36,88 +32,28 @@ using namespace std::chrono_literals;
 constexpr int screen_width = 1920;
 constexpr int screen_height = 1080;
 
-pid_t spawn(std::vector<std::string> arguments, std::vector<std::string> const& environment,
-            std::string const& output = "/dev/null") {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> texts = environment;
-    std::vector<char*> envp;
-    for (std::string& text : texts)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
+using support::test_fixtures::contents_of;
+using support::test_fixtures::environment_with;
+using support::test_fixtures::output_of;
+using x11::test_fixtures::visible_window;
+using x11::test_fixtures::WindowGeometry;
 
 // In a sanitizer build, the executable unloads Mesa's driver as it ends, so
 // LeakSanitizer could no longer tell the driver's once-per-process memory
 // from anything else; the libraries' own tests check for leaks.
 constexpr char const* leak_checks_off = "LSAN_OPTIONS=detect_leaks=0";
 
-// The environment of this process without HOME: the demonstration needs no
-// home, and the settings process it starts fails at once without one.
-std::vector<std::string> environment_without_home() {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (!std::string_view(*entry).starts_with("HOME="))
-            entries.emplace_back(*entry);
-    entries.push_back(leak_checks_off);
-    return entries;
+// How long a user would wait for the helper before giving up.
+bool eventually(std::function<bool()> const& condition, std::chrono::milliseconds limit = 20s) {
+    return support::test_fixtures::eventually(condition, limit);
 }
 
-std::string file_text(std::filesystem::path const& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool eventually(auto condition, std::chrono::seconds limit = 20s) {
-    auto const deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
-std::string output_of(std::string const& command_line) {
-    std::string output;
-    if (FILE* pipe = popen(command_line.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<Geometry> window_geometry(std::string const& name) {
-    std::istringstream lines(
-        output_of("xdotool search --onlyvisible --name '" + name + "' getwindowgeometry --shell 2>/dev/null"));
-    Geometry geometry{-1, -1, 0, 0};
-    for (std::string line; std::getline(lines, line);) {
-        std::sscanf(line.c_str(), "X=%d", &geometry.x);
-        std::sscanf(line.c_str(), "Y=%d", &geometry.y);
-        std::sscanf(line.c_str(), "WIDTH=%d", &geometry.width);
-        std::sscanf(line.c_str(), "HEIGHT=%d", &geometry.height);
-    }
-    if (geometry.width == 0)
-        return std::nullopt;
-    return geometry;
+pid_t start(std::vector<std::string> arguments, std::string const& output = "/dev/null") {
+    // Without HOME: the demonstration needs none, and the settings process it
+    // starts fails at once without one.
+    return support::test_fixtures::start_process(std::move(arguments), environment_with({"HOME", leak_checks_off}),
+                                                 output)
+        .value_or(-1);
 }
 
 std::string overlay_window_id() {
@@ -154,18 +90,15 @@ protected:
         auto started = x11::test_fixtures::PrivateXServer::start({.width = screen_width, .height = screen_height});
         ASSERT_TRUE(started) << started.error();
         server_ = std::move(*started);
-        std::vector<std::string> const environment = environment_without_home();
-        helpers_.push_back(
-            spawn({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1920x1080+0+0"}, environment));
-        helpers_.push_back(spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                  "32", "--transparent", "false"},
-                                 environment));
+        helpers_.push_back(start({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1920x1080+0+0"}));
+        helpers_.push_back(start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                  "32", "--transparent", "false"}));
         std::this_thread::sleep_for(1s);
         log_ = std::filesystem::path(testing::TempDir()) / ("demo-" + std::to_string(getpid()) + ".log");
         std::filesystem::remove(log_);
-        mirtel_ = spawn({MIRTEL_EXECUTABLE, "--demo"}, environment, log_.string());
+        mirtel_ = start({MIRTEL_EXECUTABLE, "--demo"}, log_.string());
         ASSERT_GT(mirtel_, 0);
-        ASSERT_TRUE(eventually([] { return !overlay_window_id().empty(); })) << file_text(log_);
+        ASSERT_TRUE(eventually([] { return !overlay_window_id().empty(); })) << contents_of(log_);
     }
 
     void TearDown() override {
@@ -173,14 +106,12 @@ protected:
             kill(mirtel_, SIGKILL);
             waitpid(mirtel_, nullptr, 0);
         }
-        for (pid_t helper : helpers_) {
-            kill(helper, SIGTERM);
-            waitpid(helper, nullptr, 0);
-        }
+        for (pid_t helper : helpers_)
+            support::test_fixtures::end_process(helper);
     }
 
-    bool said_within(std::string const& line, std::chrono::seconds limit) {
-        return eventually([&] { return file_text(log_).find("[voce] " + line + "\n") != std::string::npos; }, limit);
+    bool said_within(std::string const& line, std::chrono::milliseconds limit) {
+        return eventually([&] { return contents_of(log_).find("[voce] " + line + "\n") != std::string::npos; }, limit);
     }
     bool said(std::string const& line) { return said_within(line, 20s); }
 
@@ -191,15 +122,19 @@ protected:
 
     void choose_in_tray_menu(int row) {
         // The menu is a helper window like the panel: wait for the panel to go first.
-        ASSERT_TRUE(eventually([] { return !window_geometry("^Mirtel$"); }));
-        // A tray lays its icons out again when one docks: click until the menu opens.
-        std::optional<Geometry> menu;
-        auto const menu_open = [&] { return (menu = window_geometry("^Mirtel$")).has_value(); };
-        ASSERT_TRUE(eventually([&] {
-            if (auto const icon = window_geometry("^Aiuto$"))
-                click(icon->x + icon->width / 2, icon->y + icon->height / 2);
-            return eventually(menu_open, 2s);
-        }));
+        ASSERT_TRUE(eventually([] { return !visible_window("^Mirtel$"); }));
+        // A tray lays its icons out again when one docks, so a click may miss:
+        // click again when the menu has not come. A second click on the icon
+        // closes the menu, so give a slow (sanitizer) build time to open it.
+        std::optional<WindowGeometry> menu;
+        auto const menu_open = [&] { return (menu = visible_window("^Mirtel$")).has_value(); };
+        ASSERT_TRUE(eventually(
+            [&] {
+                if (auto const icon = visible_window("^Aiuto$"))
+                    click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+                return eventually(menu_open, 8s);
+            },
+            40s));
         // Rows of 34 points after a padding of 6: ask for help, a separator of 11, settings, quit.
         int const centres[] = {6 + 17, 0, 6 + 34 + 11 + 17, 6 + 34 + 11 + 34 + 17};
         click(menu->x + menu->width / 2, menu->y + centres[row]);
@@ -212,10 +147,10 @@ protected:
 };
 
 TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) {
-    ASSERT_TRUE(eventually([] { return window_geometry("^Aiuto$").has_value(); })) << "the tray icon docks";
+    ASSERT_TRUE(eventually([] { return visible_window("^Aiuto$").has_value(); })) << "the tray icon docks";
     server_->run("xdotool keydown F12 sleep 1 keyup F12");
 
-    ASSERT_TRUE(said("Fai doppio clic qui. Si apre il programma dello scanner.")) << file_text(log_);
+    ASSERT_TRUE(said("Fai doppio clic qui. Si apre il programma dello scanner.")) << contents_of(log_);
     // Once the helper has faded in beside the target, the target stays clear and the rest is dimmed.
     std::array<int, 3> target;
     std::array<int, 3> elsewhere;
@@ -229,18 +164,18 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     click(134, 389);
 
     ASSERT_TRUE(said("Metti il foglio nello scanner, a faccia in giù. Quando hai fatto, premi Avanti."))
-        << file_text(log_);
+        << contents_of(log_);
     // The Next button spans the panel just above the row of pills; the panel may still be moving into
     // place, so the user presses again until the next step comes.
     EXPECT_TRUE(eventually([&] {
-        if (std::optional<Geometry> const panel = window_geometry("^Mirtel$"))
+        if (std::optional<WindowGeometry> const panel = visible_window("^Mirtel$"))
             click(panel->x + panel->width / 2, panel->y + panel->height - 116);
         return said_within("Clicca su «Scansiona». Lo scanner inizia a lavorare.", 2s);
     }));
-    ASSERT_TRUE(said("Clicca su «Scansiona». Lo scanner inizia a lavorare.")) << file_text(log_);
+    ASSERT_TRUE(said("Clicca su «Scansiona». Lo scanner inizia a lavorare.")) << contents_of(log_);
     click(1185, 472);
-    ASSERT_TRUE(said("Fatto! La scansione è pronta.")) << file_text(log_);
-    std::string const spoken = file_text(log_);
+    ASSERT_TRUE(said("Fatto! La scansione è pronta.")) << contents_of(log_);
+    std::string const spoken = contents_of(log_);
     EXPECT_LT(spoken.find("[voce] Fai doppio"), spoken.find("[voce] Metti il foglio"));
     EXPECT_LT(spoken.find("[voce] Metti il foglio"), spoken.find("[voce] Clicca su"));
     EXPECT_LT(spoken.find("[voce] Clicca su"), spoken.find("[voce] Fatto!"));
@@ -250,8 +185,8 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     std::set<std::string> const first_channels = open_channels(mirtel_);
     ASSERT_FALSE(first_channels.empty());
     choose_in_tray_menu(2);
-    ASSERT_TRUE(eventually([&] { return file_text(log_).find("mirtel: HOME is not set\n") != std::string::npos; }))
-        << file_text(log_);
+    ASSERT_TRUE(eventually([&] { return contents_of(log_).find("mirtel: HOME is not set\n") != std::string::npos; }))
+        << contents_of(log_);
     // The same process, a new image: new connections, none of the old ones.
     auto const restarted = [&] {
         std::set<std::string> const channels = open_channels(mirtel_);
@@ -259,15 +194,15 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
                std::ranges::none_of(channels, [&](std::string const& c) { return first_channels.contains(c); });
     };
     EXPECT_TRUE(eventually(restarted)) << "the demonstration is back with nothing of the first run open";
-    EXPECT_EQ(file_text("/proc/" + std::to_string(mirtel_) + "/cmdline"),
+    EXPECT_EQ(contents_of("/proc/" + std::to_string(mirtel_) + "/cmdline"),
               std::string(MIRTEL_EXECUTABLE) + '\0' + "--demo" + '\0');
 
-    ASSERT_TRUE(eventually([] { return window_geometry("^Aiuto$").has_value(); }));
+    ASSERT_TRUE(eventually([] { return visible_window("^Aiuto$").has_value(); }));
     choose_in_tray_menu(3);
     int status = -1;
     ASSERT_TRUE(eventually([&] { return waitpid(mirtel_, &status, WNOHANG) == mirtel_; })) << "Quit ends it";
     mirtel_ = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file_text(log_);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contents_of(log_);
 }
 
 } // namespace

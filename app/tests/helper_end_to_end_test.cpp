@@ -7,6 +7,8 @@
 #include "fake_cloud_service.h"
 #include "private_pulse_audio.h"
 #include "private_x_server.h"
+#include "subprocess.h"
+#include "temporary_directory.h"
 
 #include "mirtel/support/base64.h"
 #include "mirtel/support/unique_fd.h"
@@ -15,91 +17,45 @@
 #include <turbojpeg.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mirtel::app {
 namespace {
 
 namespace fake = cloud_client::fake_service;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t microphone_rate = 22050; // espeak-ng's own rate
 // The window the guidance points at, in pixels of the (only) display.
 constexpr int target_x = 700, target_y = 400, target_width = 300, target_height = 200;
 
-pid_t spawn(std::vector<std::string> arguments, std::vector<std::string> environment, std::string const& output) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+using support::test_fixtures::contents_of;
+using support::test_fixtures::end_process;
+using support::test_fixtures::environment_with;
+using support::test_fixtures::output_of;
+
+bool eventually(std::function<bool()> const& condition, std::chrono::milliseconds limit = 30s) {
+    return support::test_fixtures::eventually(condition, limit);
 }
 
-std::vector<std::string> environment_with(std::vector<std::string> const& settings) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string_view const text(*entry);
-        bool const replaced = std::ranges::any_of(settings, [&](std::string const& setting) {
-            return text.substr(0, text.find('=')) == std::string_view(setting).substr(0, setting.find('='));
-        });
-        if (!replaced)
-            entries.emplace_back(text);
-    }
-    entries.insert(entries.end(), settings.begin(), settings.end());
-    return entries;
-}
-
-bool eventually(auto condition, std::chrono::seconds limit = 30s) {
-    auto const deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
-std::string file_text(std::filesystem::path const& path) {
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
+pid_t start(std::vector<std::string> arguments, std::vector<std::string> const& environment,
+            std::string const& output = "/dev/null") {
+    return support::test_fixtures::start_process(std::move(arguments), environment, output).value_or(-1);
 }
 
 // The request spoken by espeak-ng, as mono 16-bit samples at its rate.
 std::string spoken_request() {
-    std::string wav;
-    if (FILE* pipe = popen("espeak-ng -v en --stdout 'How do I open the report?' 2>/dev/null", "r")) {
-        char buffer[4096];
-        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            wav.append(buffer, count);
-        pclose(pipe);
-    }
+    std::string const wav = output_of("espeak-ng -v en --stdout 'How do I open the report?' 2>/dev/null");
     constexpr std::size_t header_size = 44;
     return wav.size() > header_size ? wav.substr(header_size) : std::string();
 }
@@ -175,19 +131,16 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
         environment_with({"HOME=" + home.string(), "MIRTEL_API_BASE_URL=" + service.base_url(),
                           "MIRTEL_AUTH_BASE_URL=" + service.base_url()});
     std::vector<pid_t> helpers{
-        spawn({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1280x800+0+0"}, environment, "/dev/null")};
+        start({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1280x800+0+0"}, environment, "/dev/null")};
     std::this_thread::sleep_for(500ms);
     helpers.push_back(
-        spawn({"xlogo", "-bg", "#20a040", "-fg", "#20a040", "-geometry", "300x200+700+400"}, environment, "/dev/null"));
+        start({"xlogo", "-bg", "#20a040", "-fg", "#20a040", "-geometry", "300x200+700+400"}, environment, "/dev/null"));
     std::this_thread::sleep_for(500ms);
-    pid_t const mirtel = spawn({MIRTEL_EXECUTABLE}, environment, log);
+    pid_t const mirtel = start({MIRTEL_EXECUTABLE}, environment, log);
     auto const end_all = [&] {
-        kill(mirtel, SIGTERM);
-        waitpid(mirtel, nullptr, 0);
-        for (pid_t helper : helpers) {
-            kill(helper, SIGTERM);
-            waitpid(helper, nullptr, 0);
-        }
+        end_process(mirtel);
+        for (pid_t helper : helpers)
+            end_process(helper);
         std::filesystem::remove_all(home);
     };
     ASSERT_TRUE(eventually([&] {
@@ -195,7 +148,7 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
                std::system(("DISPLAY=" + (*x_server)->display_name() +
                             " xdotool search --name '^Mirtel \\(guide\\)$' >/dev/null 2>&1")
                                .c_str()) == 0;
-    })) << file_text(log);
+    })) << contents_of(log);
     std::this_thread::sleep_for(1s);
 
     // The user holds F12 and speaks.
@@ -205,7 +158,7 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
         return std::system(("DISPLAY=" + (*x_server)->display_name() +
                             " xdotool search --onlyvisible --name '^Mirtel$' >/dev/null 2>&1")
                                .c_str()) == 0;
-    })) << file_text(log);
+    })) << contents_of(log);
     std::thread speaker([&] {
         support::UniqueFd const pipe(open((*sound)->microphone_pipe().c_str(), O_WRONLY));
         std::string const silence(microphone_rate, '\0');
@@ -229,14 +182,14 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
                 found.push_back(request);
         return found;
     };
-    ASSERT_TRUE(eventually([&] { return requests_to("/v1/guidance").size() == 1; })) << file_text(log);
+    ASSERT_TRUE(eventually([&] { return requests_to("/v1/guidance").size() == 1; })) << contents_of(log);
     std::this_thread::sleep_for(2s); // the step appears beside the window
     (*x_server)->run("import -window root " + std::string(testing::TempDir()) + "helper-click-step.png");
     // The user clicks the window (again, should the step not have been shown yet).
     ASSERT_TRUE(eventually([&] {
         (*x_server)->run("xdotool mousemove 850 500 mousedown 1 sleep 0.1 mouseup 1");
         return eventually([&] { return requests_to("/v1/guidance").size() == 2; }, 5s);
-    })) << file_text(log);
+    })) << contents_of(log);
     std::this_thread::sleep_for(500ms);
     std::vector<fake::RecordedRequest> const requests = service.requests();
     end_all();

@@ -7,6 +7,7 @@
 
 #include "fake_cloud_service.h"
 #include "private_x_server.h"
+#include "subprocess.h"
 #include "temporary_directory.h"
 
 #include "mirtel/cloud_speech_synthesizer/cloud_speech_synthesizer.h"
@@ -20,12 +21,8 @@
 #include <sstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mirtel::app {
 namespace {
@@ -52,48 +49,21 @@ struct Outcome {
 
 // Runs mirtel with `arguments` and this process's environment changed by
 // `settings` ("NAME=value" sets, "NAME" removes), without a display.
-Outcome run_mirtel(std::vector<std::string> const& arguments, std::vector<std::string> const& settings) {
-    std::vector<std::string> environment;
-    auto const changed = [&](std::string_view entry) {
-        std::string_view const name = entry.substr(0, entry.find('='));
-        for (std::string const& setting : settings)
-            if (std::string_view(setting).substr(0, setting.find('=')) == name)
-                return true;
-        return name == "DISPLAY";
-    };
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (!changed(*entry))
-            environment.emplace_back(*entry);
-    for (std::string const& setting : settings)
-        if (setting.find('=') != std::string::npos)
-            environment.push_back(setting);
-
-    std::filesystem::path const log =
-        std::filesystem::path(testing::TempDir()) / ("mirtel-start-" + std::to_string(getpid()) + ".log");
-    std::vector<std::string> texts{MIRTEL_EXECUTABLE};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& text : environment)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
+Outcome run_mirtel(std::vector<std::string> const& arguments, std::vector<std::string> settings) {
+    settings.push_back("DISPLAY");
+    support::test_fixtures::TemporaryDirectory const directory("mirtel-start-log");
+    std::filesystem::path const log = directory.path() / "standard-error";
+    std::vector<std::string> command{MIRTEL_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     Outcome outcome;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    support::Result<pid_t> const pid = support::test_fixtures::start_process(
+        std::move(command), support::test_fixtures::environment_with(settings), log.string());
+    if (pid) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        waitpid(*pid, &status, 0);
         outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    std::stringstream text;
-    text << std::ifstream(log).rdbuf();
-    outcome.standard_error = text.str();
+    outcome.standard_error = support::test_fixtures::contents_of(log);
     return outcome;
 }
 

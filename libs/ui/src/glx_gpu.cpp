@@ -1,8 +1,8 @@
 #include "glx_gpu_impl.h"
+#include "mirtel/primary_display/x11_primary_monitor.h"
 
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
@@ -162,24 +162,14 @@ void Gpu::handle_events() {
 }
 
 WindowFrame Gpu::primary_display_frame() {
-    ::Display* display = impl_->display();
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display, impl_->root, True, &count);
-    WindowFrame frame{0.0, 0.0, static_cast<double>(DisplayWidth(display, impl_->screen)),
-                      static_cast<double>(DisplayHeight(display, impl_->screen))};
-    if (monitors != nullptr && count > 0) {
-        XRRMonitorInfo const* chosen = monitors;
-        for (int index = 0; index < count; ++index)
-            if (monitors[index].primary) {
-                chosen = &monitors[index];
-                break;
-            }
-        frame = {static_cast<double>(chosen->x), static_cast<double>(chosen->y), static_cast<double>(chosen->width),
-                 static_cast<double>(chosen->height)};
-    }
-    if (monitors != nullptr)
-        XRRFreeMonitors(monitors);
-    return frame;
+    // The same monitor as the capturer's and the pointer's, so that the
+    // overlay lies over the pixels the guidance points at.
+    support::Result<x11::Monitor> const monitor = primary_display::x11_primary_monitor(impl_->display());
+    if (!monitor)
+        return {0.0, 0.0, static_cast<double>(DisplayWidth(impl_->display(), impl_->screen)),
+                static_cast<double>(DisplayHeight(impl_->display(), impl_->screen))};
+    return {static_cast<double>(monitor->x), static_cast<double>(monitor->y), static_cast<double>(monitor->width),
+            static_cast<double>(monitor->height)};
 }
 
 void Gpu::Impl::add_window(RoutedWindow* window) {

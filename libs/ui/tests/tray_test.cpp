@@ -5,17 +5,12 @@
 
 #include "mirtel/x11/display.h"
 #include "private_x_server.h"
+#include "subprocess.h"
 #include "x11_tray_icon.h"
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <thread>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace mirtel::ui {
 namespace {
@@ -94,11 +89,11 @@ bool pump_until(::Display* display, X11TrayIcon& icon, std::function<bool(std::o
 }
 
 pid_t start_trayer() {
-    char const* arguments[] = {"trayer",   "--edge", "top",           "--align", "right",  "--widthtype", "request",
-                               "--height", "32",     "--transparent", "false",   "--tint", "0x404040",    nullptr};
-    pid_t pid = -1;
-    posix_spawnp(&pid, "trayer", nullptr, nullptr, const_cast<char* const*>(arguments), environ);
-    return pid;
+    return support::test_fixtures::start_process({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                                  "request", "--height", "32", "--transparent", "false", "--tint",
+                                                  "0x404040"},
+                                                 support::test_fixtures::environment_with({}))
+        .value_or(-1);
 }
 
 TEST(X11TrayIcon, DocksIntoATrayThatStartsLaterAndReportsClicks) {
@@ -145,8 +140,7 @@ TEST(X11TrayIcon, DocksIntoATrayThatStartsLaterAndReportsClicks) {
     EXPECT_EQ(click->y, y);
 
     (*server)->run("import -window root " + std::string(::testing::TempDir()) + "tray.png");
-    kill(trayer, SIGTERM);
-    waitpid(trayer, nullptr, 0);
+    support::test_fixtures::end_process(trayer);
     pump_until(display, *icon, [&](auto) { return !icon->docked(); });
     EXPECT_FALSE(icon->docked()) << "a tray that ends leaves the icon waiting for the next";
 }

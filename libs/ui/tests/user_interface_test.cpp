@@ -6,71 +6,43 @@
 #include "mirtel/ui/gpu.h"
 #include "mirtel/ui/tray_menu_view.h"
 #include "private_x_server.h"
+#include "subprocess.h"
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace mirtel::ui {
 namespace {
 
 using session::UserInterfaceExit;
 
-// The output of a shell command line.
-std::string output_of(std::string const& command_line) {
-    std::string output;
-    if (FILE* pipe = popen(command_line.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
+// A system tray at the bottom of the screen, while it lives.
 class TrayProcess {
 public:
-    TrayProcess() {
-        char const* arguments[] = {"trayer",  "--edge",   "bottom", "--align",       "right", "--widthtype",
-                                   "request", "--height", "32",     "--transparent", "false", nullptr};
-        posix_spawnp(&pid_, "trayer", nullptr, nullptr, const_cast<char* const*>(arguments), environ);
-    }
-    ~TrayProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    TrayProcess()
+        : pid_(support::test_fixtures::start_process({"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                                                      "request", "--height", "32", "--transparent", "false"},
+                                                     support::test_fixtures::environment_with({}))
+                   .value_or(-1)) {}
+    ~TrayProcess() { support::test_fixtures::end_process(pid_); }
+    TrayProcess(TrayProcess const&) = delete;
+    TrayProcess& operator=(TrayProcess const&) = delete;
 
 private:
-    pid_t pid_ = -1;
+    pid_t pid_;
 };
 
 // Where the tray icon is on the screen: its window is named after the tooltip.
-std::optional<std::pair<int, int>> icon_centre(x11::test_fixtures::PrivateXServer const& server) {
-    std::string const geometry =
-        output_of("DISPLAY=" + server.display_name() +
-                  " xdotool search --onlyvisible --name '^Help$' getwindowgeometry --shell 2>/dev/null");
-    std::istringstream lines(geometry);
-    int x = -1, y = -1, width = 0, height = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::sscanf(line.c_str(), "X=%d", &x);
-        std::sscanf(line.c_str(), "Y=%d", &y);
-        std::sscanf(line.c_str(), "WIDTH=%d", &width);
-        std::sscanf(line.c_str(), "HEIGHT=%d", &height);
-    }
-    if (x < 0 || width == 0)
+std::optional<std::pair<int, int>> icon_centre() {
+    std::optional<x11::test_fixtures::WindowGeometry> const icon = x11::test_fixtures::visible_window("^Help$");
+    if (!icon)
         return std::nullopt;
-    return std::pair{x + width / 2, y + height / 2};
+    return std::pair{icon->x + icon->width / 2, icon->y + icon->height / 2};
 }
 
 void click(x11::test_fixtures::PrivateXServer const& server, int x, int y) {
@@ -93,11 +65,11 @@ MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float
     std::thread user([&] {
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::optional<std::pair<int, int>> icon;
-        while (!(icon = icon_centre(server)) && std::chrono::steady_clock::now() < deadline)
+        while (!(icon = icon_centre()) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (icon) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the tray settles around the icon
-            icon = icon_centre(server);
+            icon = icon_centre();
             click(server, icon->first, icon->second);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             if (!screenshot.empty())

@@ -2,23 +2,22 @@
 
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/unique_fd.h"
+#include "subprocess.h"
 
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mirtel::x11::test_fixtures {
 
@@ -26,40 +25,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto start_limit = std::chrono::seconds(15);
-constexpr auto end_limit = std::chrono::seconds(5);
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 
 support::Result<pid_t> spawn(std::vector<std::string> arguments) {
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int const error_number = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error_number != 0)
-        return std::unexpected(arguments[0] + " cannot be started: " + support::os_error_text(error_number));
-    return pid;
+    return support::test_fixtures::start_process(std::move(arguments), support::test_fixtures::environment_with({}));
 }
 
-void end_process(pid_t pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    auto const deadline = Clock::now() + end_limit;
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return;
-        }
-        std::this_thread::sleep_for(poll_interval);
-    }
-}
+using support::test_fixtures::end_process;
 
 // Xvfb writes the display number it took to the -displayfd descriptor once it
 // accepts connections.
@@ -163,6 +135,21 @@ int PrivateXServer::run(std::string const& command_line) const {
     std::string const with_display = "DISPLAY=" + display_name_ + " " + command_line;
     int const status = std::system(with_display.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<WindowGeometry> visible_window(std::string const& name_pattern) {
+    std::istringstream lines(support::test_fixtures::output_of("xdotool search --onlyvisible --name '" + name_pattern +
+                                                               "' getwindowgeometry --shell 2>/dev/null"));
+    WindowGeometry geometry{-1, -1, 0, 0};
+    for (std::string line; std::getline(lines, line);) {
+        std::sscanf(line.c_str(), "X=%d", &geometry.x);
+        std::sscanf(line.c_str(), "Y=%d", &geometry.y);
+        std::sscanf(line.c_str(), "WIDTH=%d", &geometry.width);
+        std::sscanf(line.c_str(), "HEIGHT=%d", &geometry.height);
+    }
+    if (geometry.width == 0)
+        return std::nullopt;
+    return geometry;
 }
 
 } // namespace mirtel::x11::test_fixtures

@@ -47,4 +47,15 @@ private:
     std::optional<std::string> previous_display_;
 };
 
+// Where a mapped window whose name matches `name_pattern` (a regular
+// expression, as xdotool takes it) is on the screen of DISPLAY; the last one
+// found when several match, none when none does.
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+std::optional<WindowGeometry> visible_window(std::string const& name_pattern);
+
 } // namespace mirtel::x11::test_fixtures
