@@ -17,7 +17,7 @@ namespace mirtel::support::test_fixtures {
 // ("NAME=value" entries), its standard output and error appended to the file
 // `output`; the reason when it cannot be started.
 Result<pid_t> start_process(std::vector<std::string> arguments, std::vector<std::string> environment,
-                    std::string const& output = "/dev/null");
+                            std::string const& output = "/dev/null");
 
 // This process's environment with `settings` applied: "NAME=value" sets NAME,
 // a bare "NAME" leaves it out.
