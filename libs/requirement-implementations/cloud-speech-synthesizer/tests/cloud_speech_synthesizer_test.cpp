@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace mirtel::cloud_speech_synthesizer {
@@ -49,8 +50,15 @@ TEST(CloudSpeechSynthesizer, SpeaksTheServicesAudioOnTheDefaultOutput) {
     synthesizer.speak("Clicca su «Scansiona».");
     EXPECT_TRUE(synthesizer.is_speaking());
     ASSERT_TRUE(audio->wait_until_playing());
+    // The stream plays before the speech's samples are queued, and renders
+    // silence until they are.
+    std::optional<std::vector<float>> rendered;
+    EXPECT_TRUE(eventually([&] {
+        rendered = audio->render<float>(4);
+        return rendered != std::vector<float>(4, 0.0f);
+    }));
     // The last sample has no successor to interpolate towards, so it is not played.
-    EXPECT_EQ(audio->render<float>(4), (std::vector<float>{0.5f, -0.5f, 0.0f, 0.0f}));
+    EXPECT_EQ(rendered, (std::vector<float>{0.5f, -0.5f, 0.0f, 0.0f}));
     EXPECT_TRUE(eventually([&] { return !synthesizer.is_speaking(); }));
     EXPECT_TRUE(eventually([&] { return !audio->stream_exists(); }));
 
