@@ -56,6 +56,20 @@ pid_t start(std::vector<std::string> arguments, std::string const& output = "/de
         .value_or(-1);
 }
 
+// A window's place once it has stopped moving.
+std::optional<WindowGeometry> resting_window(std::string const& name) {
+    std::optional<WindowGeometry> before = visible_window(name);
+    for (int tries = 0; tries < 20 && before; ++tries) {
+        std::this_thread::sleep_for(300ms);
+        std::optional<WindowGeometry> const now = visible_window(name);
+        if (now && now->x == before->x && now->y == before->y && now->width == before->width &&
+            now->height == before->height)
+            return now;
+        before = now;
+    }
+    return std::nullopt;
+}
+
 std::string overlay_window_id() {
     return output_of("xdotool search --name '^Mirtel \\(guida\\)$' 2>/dev/null");
 }
@@ -161,18 +175,25 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     })) << "target "
         << target[0] << "," << target[1] << "," << target[2] << "; elsewhere " << elsewhere[0];
     server_->run("import -window root " + std::string(testing::TempDir()) + "demo-click-step.png");
+    ASSERT_TRUE(resting_window("^Mirtel$"));
     click(134, 389);
 
     ASSERT_TRUE(said("Metti il foglio nello scanner, a faccia in giù. Quando hai fatto, premi Avanti."))
         << contents_of(log_);
-    // The Next button spans the panel just above the row of pills; the panel may still be moving into
-    // place, so the user presses again until the next step comes.
-    EXPECT_TRUE(eventually([&] {
-        if (std::optional<WindowGeometry> const panel = visible_window("^Mirtel$"))
-            click(panel->x + panel->width / 2, panel->y + panel->height - 116);
-        return said_within("Clicca su «Scansiona». Lo scanner inizia a lavorare.", 2s);
-    }));
+    // The Next button spans the panel just above the row of pills. The user
+    // presses it once the panel has come to rest, and again only if nothing
+    // happened for long enough that the press must have missed (a second
+    // press while the helper looks again could hit its Cancel pill).
+    EXPECT_TRUE(eventually(
+        [&] {
+            if (std::optional<WindowGeometry> const panel = resting_window("^Mirtel$"))
+                click(panel->x + panel->width / 2, panel->y + panel->height - 116);
+            return said_within("Clicca su «Scansiona». Lo scanner inizia a lavorare.", 10s);
+        },
+        40s));
     ASSERT_TRUE(said("Clicca su «Scansiona». Lo scanner inizia a lavorare.")) << contents_of(log_);
+    // Clicks where the helper's panel lies are the helper's own: wait for it to come to rest beside the target.
+    ASSERT_TRUE(resting_window("^Mirtel$"));
     click(1185, 472);
     ASSERT_TRUE(said("Fatto! La scansione è pronta.")) << contents_of(log_);
     std::string const spoken = contents_of(log_);
