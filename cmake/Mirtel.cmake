@@ -77,14 +77,15 @@ function(mirtel_fuzzer name)
     target_link_options(mirtel_${name}_fuzzer PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-# mirtel_embed_file(<variable> SYMBOL <name> FILE <path>)
+# mirtel_embed_file(<variable> SYMBOL <name> FILE <path> [GENERATED])
 # Generates, at build time, a source that holds the bytes of <path> as
 # `unsigned char const mirtel::embedded::<name>[]` with its size in
 # `std::size_t const mirtel::embedded::<name>_size`, and appends that source
-# to <variable> for a library's SOURCES.
+# to <variable> for a library's SOURCES. GENERATED: <path> is made by the
+# build itself, so it need not exist when CMake runs.
 function(mirtel_embed_file variable)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SYMBOL;FILE" "")
-    if(NOT EXISTS "${arg_FILE}")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "GENERATED" "SYMBOL;FILE" "")
+    if(NOT arg_GENERATED AND NOT EXISTS "${arg_FILE}")
         message(FATAL_ERROR "${arg_FILE} is missing: run tools/install-dependencies")
     endif()
     set(output "${CMAKE_CURRENT_BINARY_DIR}/embedded/${arg_SYMBOL}.cpp")
