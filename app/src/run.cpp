@@ -6,7 +6,7 @@
 #include "mirtel/session/published_state.h"
 #include "mirtel/session/run_session.h"
 #include "mirtel/support/detached_thread.h"
-#include "mirtel/ui/user_interface.h"
+#include "mirtel/ui_host/user_interface.h"
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 
 #include <memory>
@@ -28,7 +28,7 @@ support::Result<void> run(session::Requirements requirements, configuration::Lan
     if (!started)
         return std::unexpected(std::string("the session cannot start: no thread to run it on"));
 
-    session::UserInterfaceExit const exit = MIRTEL_TRY(ui::run_user_interface(
+    session::UserInterfaceExit const exit = MIRTEL_TRY(ui_host::run_user_interface(
         published, std::move(commands), shortcut, shortcut_mode == configuration::ShortcutMode::Press, language));
     if (exit == session::UserInterfaceExit::Quit)
         return {};

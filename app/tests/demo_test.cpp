@@ -35,6 +35,7 @@ constexpr int screen_height = 1080;
 using support::test_fixtures::contents_of;
 using support::test_fixtures::environment_with;
 using support::test_fixtures::output_of;
+using x11::test_fixtures::input_area;
 using x11::test_fixtures::visible_window;
 using x11::test_fixtures::WindowGeometry;
 
@@ -56,12 +57,14 @@ pid_t start(std::vector<std::string> arguments, std::string const& output = "/de
         .value_or(-1);
 }
 
-// A window's place once it has stopped moving.
-std::optional<WindowGeometry> resting_window(std::string const& name) {
-    std::optional<WindowGeometry> before = visible_window(name);
+// Where the helper's panel is once it has stopped moving: the overlay takes
+// the pointer over the panel alone.
+std::optional<WindowGeometry> resting_panel() {
+    auto const panel = [] { return input_area("^Mirtel \\(guida\\)$"); };
+    std::optional<WindowGeometry> before = panel();
     for (int tries = 0; tries < 20 && before; ++tries) {
         std::this_thread::sleep_for(300ms);
-        std::optional<WindowGeometry> const now = visible_window(name);
+        std::optional<WindowGeometry> const now = panel();
         if (now && now->x == before->x && now->y == before->y && now->width == before->width &&
             now->height == before->height)
             return now;
@@ -135,8 +138,6 @@ protected:
     }
 
     void choose_in_tray_menu(int row) {
-        // The menu is a helper window like the panel: wait for the panel to go first.
-        ASSERT_TRUE(eventually([] { return !visible_window("^Mirtel$"); }));
         // A tray lays its icons out again when one docks, so a click may miss:
         // click again when the menu has not come. A second click on the icon
         // closes the menu, so give a slow (sanitizer) build time to open it.
@@ -175,7 +176,7 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     })) << "target "
         << target[0] << "," << target[1] << "," << target[2] << "; elsewhere " << elsewhere[0];
     server_->run("import -window root " + std::string(testing::TempDir()) + "demo-click-step.png");
-    ASSERT_TRUE(resting_window("^Mirtel$"));
+    ASSERT_TRUE(resting_panel());
     click(134, 389);
 
     ASSERT_TRUE(said("Metti il foglio nello scanner, a faccia in giù. Quando hai fatto, premi Avanti."))
@@ -186,14 +187,14 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     // press while the helper looks again could hit its Cancel pill).
     EXPECT_TRUE(eventually(
         [&] {
-            if (std::optional<WindowGeometry> const panel = resting_window("^Mirtel$"))
+            if (std::optional<WindowGeometry> const panel = resting_panel())
                 click(panel->x + panel->width / 2, panel->y + panel->height - 116);
             return said_within("Clicca su «Scansiona». Lo scanner inizia a lavorare.", 10s);
         },
         40s));
     ASSERT_TRUE(said("Clicca su «Scansiona». Lo scanner inizia a lavorare.")) << contents_of(log_);
     // Clicks where the helper's panel lies are the helper's own: wait for it to come to rest beside the target.
-    ASSERT_TRUE(resting_window("^Mirtel$"));
+    ASSERT_TRUE(resting_panel());
     click(1185, 472);
     ASSERT_TRUE(said("Fatto! La scansione è pronta.")) << contents_of(log_);
     std::string const spoken = contents_of(log_);

@@ -154,11 +154,8 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
     // The user holds F12 and speaks.
     (*x_server)->run("xdotool keydown F12");
     // The panel shows once the helper listens, which is once the microphone records.
-    ASSERT_TRUE(eventually([&] {
-        return std::system(("DISPLAY=" + (*x_server)->display_name() +
-                            " xdotool search --onlyvisible --name '^Mirtel$' >/dev/null 2>&1")
-                               .c_str()) == 0;
-    })) << contents_of(log);
+    ASSERT_TRUE(eventually([&] { return x11::test_fixtures::input_area("^Mirtel \\(guide\\)$").has_value(); }))
+        << contents_of(log);
     std::thread speaker([&] {
         support::UniqueFd const pipe(open((*sound)->microphone_pipe().c_str(), O_WRONLY));
         std::string const silence(microphone_rate, '\0');

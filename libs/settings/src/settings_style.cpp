@@ -2,8 +2,7 @@
 
 #include "palette.h"
 
-#include "mirtel/theme/fonts.h"
-#include "mirtel/ui/fonts.h"
+#include "mirtel/theme/imgui_fonts.h"
 
 #include <cassert>
 #include <iterator>
@@ -14,17 +13,6 @@ namespace {
 
 constexpr float baked_sizes[] = {small_text_size, body_text_size, product_name_size, large_button_text_size,
                                  heading_size};
-
-void add_face(ImFontAtlas& atlas, std::span<unsigned char const> bytes, float size, bool merged) {
-    ImFontConfig config;
-    // The bytes are static: the atlas must neither free nor own them.
-    config.FontDataOwnedByAtlas = false;
-    config.MergeMode = merged;
-    config.OversampleH = 2;
-    config.OversampleV = 1;
-    atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), size, &config,
-                               reinterpret_cast<ImWchar const*>(ui::glyph_ranges().data()));
-}
 
 } // namespace
 
@@ -82,8 +70,7 @@ void apply_settings_style(ImGuiStyle& style) {
 void install_settings_fonts(ImFontAtlas& atlas) {
     atlas.Clear();
     for (float const size : baked_sizes) {
-        add_face(atlas, theme::atkinson_hyperlegible_regular(), size, false);
-        add_face(atlas, theme::dejavu_sans(), size, true);
+        theme::add_font(atlas, theme::FontWeight::Regular, size, {.horizontal_oversampling = 2});
     }
 }
 

@@ -1,7 +1,5 @@
 #include "mirtel/ui/mascot_images.h"
 
-#include "mirtel/ui/helper_window.h"
-
 #include <stb_image.h>
 
 #include <cassert>
@@ -46,26 +44,6 @@ std::vector<std::uint8_t> premultiplied(RgbaImage const& image) {
             out[i + c] = static_cast<std::uint8_t>((out[i + c] * alpha + 127) / 255);
     }
     return out;
-}
-
-namespace {
-
-TextureId load_texture(HelperWindow& window, std::span<unsigned char const> png) {
-    support::Result<RgbaImage> image = decode_png(png);
-    // The images are drawn by the build and embedded: they always decode.
-    assert(image && "an embedded mascot image is a valid PNG");
-    if (!image)
-        std::abort();
-    std::vector<std::uint8_t> const pixels = premultiplied(*image);
-    return reinterpret_cast<TextureId>(window.create_texture(pixels, image->width, image->height));
-}
-
-} // namespace
-
-MascotImages load_mascot_images(HelperWindow& overlay) {
-    TextureId const body = load_texture(overlay, mascot_body_png());
-    TextureId const shadow = load_texture(overlay, mascot_shadow_png());
-    return {body, shadow};
 }
 
 } // namespace mirtel::ui

@@ -1,4 +1,4 @@
-#include "mirtel/ui/shortcut_listener.h"
+#include "mirtel/ui/shortcut_handler.h"
 
 #include <utility>
 #include <variant>

@@ -14,20 +14,16 @@ std::vector<TrayMenuEntry> tray_menu(std::string_view ask_for_help, std::string_
     };
 }
 
-TrayMenuHandler::TrayMenuHandler(session::CommandSender commands, ExitSender exits, std::function<void()> wake)
-    : commands_(std::move(commands)), exits_(std::move(exits)), wake_(std::move(wake)) {}
+TrayMenuHandler::TrayMenuHandler(session::CommandSender commands) : commands_(std::move(commands)) {}
 
-void TrayMenuHandler::handle(std::string_view identifier) const {
-    // Sends to a receiver that is gone are dropped: the run is ending anyway.
-    if (identifier == menu_start_session) {
-        commands_.send(session::command::Start{});
-    } else if (identifier == menu_open_settings) {
-        exits_.send(session::UserInterfaceExit::OpenSettings);
-        wake_();
-    } else if (identifier == menu_quit) {
-        exits_.send(session::UserInterfaceExit::Quit);
-        wake_();
-    }
+std::optional<session::UserInterfaceExit> TrayMenuHandler::handle(std::string_view identifier) const {
+    if (identifier == menu_start_session)
+        commands_.send(session::command::Start{}); // a session that has ended needs no starting
+    else if (identifier == menu_open_settings)
+        return session::UserInterfaceExit::OpenSettings;
+    else if (identifier == menu_quit)
+        return session::UserInterfaceExit::Quit;
+    return std::nullopt;
 }
 
 } // namespace mirtel::ui

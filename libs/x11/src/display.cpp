@@ -103,4 +103,11 @@ XAtom atom(::Display* display, char const* name) {
     return XInternAtom(display, name, False);
 }
 
+void set_window_title(::Display* display, unsigned long window, std::string_view title) {
+    std::string const text(title);
+    XStoreName(display, window, text.c_str());
+    XChangeProperty(display, window, atom(display, "_NET_WM_NAME"), atom(display, "UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(text.data()), static_cast<int>(text.size()));
+}
+
 } // namespace mirtel::x11

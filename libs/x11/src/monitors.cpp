@@ -55,4 +55,12 @@ support::Result<std::vector<Monitor>> monitors(::Display* display) {
     return found;
 }
 
+support::Result<Monitor> primary_monitor(::Display* display) {
+    std::vector<Monitor> const listed = MIRTEL_TRY(monitors(display));
+    if (listed.empty())
+        return std::unexpected(std::string("there is no display"));
+    auto const primary = std::ranges::find_if(listed, &Monitor::primary);
+    return primary != listed.end() ? *primary : listed.front();
+}
+
 } // namespace mirtel::x11

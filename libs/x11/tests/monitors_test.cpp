@@ -16,12 +16,16 @@ TEST(Monitors, ListsTheScreenAndThenTheMonitorsATestSets) {
     // Xvfb marks no monitor primary.
     EXPECT_EQ(monitors(display->get()),
               (std::vector<Monitor>{{.primary = false, .x = 0, .y = 0, .width = 1280, .height = 720}}));
+    // Then the first is the one Mirtel works on.
+    EXPECT_EQ(primary_monitor(display->get()),
+              (Monitor{.primary = false, .x = 0, .y = 0, .width = 1280, .height = 720}));
 
     ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 400/100x300/75+600+200 none"), 0);
     support::Result<std::vector<Monitor>> const listed = monitors(display->get());
     ASSERT_TRUE(listed) << listed.error();
     ASSERT_EQ(listed->size(), 2u);
     EXPECT_EQ(listed->front(), (Monitor{.primary = true, .x = 600, .y = 200, .width = 400, .height = 300}));
+    EXPECT_EQ(primary_monitor(display->get()), listed->front());
 }
 
 } // namespace

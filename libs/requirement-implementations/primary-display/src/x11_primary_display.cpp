@@ -1,6 +1,6 @@
 #include "mirtel/primary_display/display_choice.h"
 #include "mirtel/primary_display/primary_display.h"
-#include "mirtel/primary_display/x11_primary_monitor.h"
+#include "mirtel/x11/monitors.h"
 
 #include <algorithm>
 #include <iterator>
@@ -26,15 +26,6 @@ DisplayListing x11_display_listing(x11::XDisplay* display) {
 }
 
 } // namespace
-
-support::Result<x11::Monitor> x11_primary_monitor(x11::XDisplay* display) {
-    ListedDisplay const chosen = MIRTEL_TRY(primary_monitor(x11_display_listing(display)));
-    return x11::Monitor{.primary = chosen.is_main,
-                        .x = chosen.x,
-                        .y = chosen.y,
-                        .width = chosen.width_points,
-                        .height = chosen.height_points};
-}
 
 support::Result<PrimaryDisplay> PrimaryDisplay::detect() {
     support::Result<x11::DisplayConnection> const display = x11::open_display();

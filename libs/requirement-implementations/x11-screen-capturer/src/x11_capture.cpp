@@ -4,7 +4,7 @@
 #include "pixel_buffers.h"
 #include "pixel_conversion.h"
 
-#include "mirtel/primary_display/x11_primary_monitor.h"
+#include "mirtel/x11/monitors.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -236,7 +236,11 @@ support::Result<session::Screenshot> X11Capture::capture() {
 
 support::Result<session::Screenshot> X11Capture::read_primary_monitor() {
     ::Display* const display = display_.get();
-    x11::Monitor const monitor = MIRTEL_TRY(primary_display::x11_primary_monitor(display));
+    support::Result<x11::Monitor> const primary = x11::primary_monitor(display);
+    if (!primary)
+        return std::unexpected(primary.error() == "there is no display" ? primary.error()
+                                                                        : "screen capture: " + primary.error());
+    x11::Monitor const& monitor = *primary;
     std::optional<Area> const area = visible_part(display, monitor);
     if (!area)
         return std::unexpected(std::string("screen capture: the primary monitor lies outside the screen"));

@@ -5,6 +5,7 @@
 #include "subprocess.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 #include <chrono>
 #include <cstdio>
@@ -150,6 +151,42 @@ std::optional<WindowGeometry> visible_window(std::string const& name_pattern) {
     if (geometry.width == 0)
         return std::nullopt;
     return geometry;
+}
+
+std::optional<WindowGeometry> input_area(std::string const& name_pattern) {
+    std::istringstream ids(
+        support::test_fixtures::output_of("xdotool search --onlyvisible --name '" + name_pattern + "' 2>/dev/null"));
+    unsigned long window = 0;
+    if (!(ids >> window))
+        return std::nullopt;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return std::nullopt;
+    std::optional<WindowGeometry> area;
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeInput, &count, &ordering);
+    int left = 0;
+    int top = 0;
+    ::Window child = 0;
+    if (count > 0 && XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child)) {
+        int min_x = rectangles[0].x;
+        int min_y = rectangles[0].y;
+        int max_x = rectangles[0].x + rectangles[0].width;
+        int max_y = rectangles[0].y + rectangles[0].height;
+        for (int i = 1; i < count; ++i) {
+            min_x = std::min(min_x, int{rectangles[i].x});
+            min_y = std::min(min_y, int{rectangles[i].y});
+            max_x = std::max(max_x, rectangles[i].x + rectangles[i].width);
+            max_y = std::max(max_y, rectangles[i].y + rectangles[i].height);
+        }
+        if (max_x > min_x && max_y > min_y)
+            area = WindowGeometry{left + min_x, top + min_y, max_x - min_x, max_y - min_y};
+    }
+    if (rectangles != nullptr)
+        XFree(rectangles);
+    XCloseDisplay(display);
+    return area;
 }
 
 } // namespace mirtel::x11::test_fixtures

@@ -58,4 +58,11 @@ struct WindowGeometry {
 };
 std::optional<WindowGeometry> visible_window(std::string const& name_pattern);
 
+// Where the window named by `name_pattern` takes the pointer, on the screen:
+// the bounding box of its input shape. None when no such window is mapped,
+// or when it lets every click through. The helper's overlay takes the
+// pointer over its speech panel alone (everywhere while it thinks), so this
+// is where a user finds the panel.
+std::optional<WindowGeometry> input_area(std::string const& name_pattern);
+
 } // namespace mirtel::x11::test_fixtures

@@ -3,9 +3,7 @@
 #include "mirtel/configuration/shortcut.h"
 #include "mirtel/session/command.h"
 #include "mirtel/session/user_interface_exit.h"
-#include "mirtel/support/channel.h"
 
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,23 +31,19 @@ struct TrayMenuEntry {
 std::vector<TrayMenuEntry> tray_menu(std::string_view ask_for_help, std::string_view settings, std::string_view quit,
                                      configuration::Shortcut shortcut);
 
-using ExitSender = support::Sender<session::UserInterfaceExit>;
-
-// Turns a chosen menu item into a command for the session or an exit for
-// the host. Runs on the main thread; it never waits.
+// Turns a chosen menu item into a command for the session or the end of
+// the interface. Runs on the main thread, where the host paints the menu and
+// learns the choice; it never waits.
 class TrayMenuHandler {
 public:
-    TrayMenuHandler(session::CommandSender commands, ExitSender exits, std::function<void()> wake);
+    explicit TrayMenuHandler(session::CommandSender commands);
 
-    // "start_session" starts a session; "open_settings" and "quit" post the
-    // exit and wake the host so that its next frame ends the interface;
-    // anything else does nothing.
-    void handle(std::string_view identifier) const;
+    // "start_session" starts a session; "open_settings" and "quit" give the
+    // exit the interface ends with; anything else does nothing.
+    std::optional<session::UserInterfaceExit> handle(std::string_view identifier) const;
 
 private:
     session::CommandSender commands_;
-    ExitSender exits_;
-    std::function<void()> wake_;
 };
 
 } // namespace mirtel::ui

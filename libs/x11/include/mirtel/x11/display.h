@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Xlib's display type, declared here so that users of this header need not
 // take in Xlib's macros (None, Bool, Status...), which clash with other code.
@@ -77,7 +78,12 @@ private:
 // A short text for an error, as X names it ("BadAccess (request 33)").
 std::string describe(XDisplay* display, ProtocolError const& error);
 
-// The atom of `name`, created when it does not exist yet.
+// The atom of `name`, created when it does not exist yet. Xlib keeps the
+// atoms it has seen, so asking again costs no round trip.
 XAtom atom(XDisplay* display, char const* name);
+
+// Names `window` `title`, both as the legacy name and as the UTF-8 name that
+// window managers, trays and tools such as xdotool read.
+void set_window_title(XDisplay* display, unsigned long window, std::string_view title);
 
 } // namespace mirtel::x11

@@ -24,4 +24,9 @@ struct Monitor {
 // Without XRandR 1.5 the whole screen is the one monitor, not primary.
 support::Result<std::vector<Monitor>> monitors(XDisplay* display);
 
+// The monitor Mirtel works on: the one XRandR marks primary, else the first
+// it lists (Xvfb marks none). Fails with "there is no display" when none is
+// listed, and with monitors()' text when they cannot be listed.
+support::Result<Monitor> primary_monitor(XDisplay* display);
+
 } // namespace mirtel::x11

@@ -1,0 +1,39 @@
+#include "mirtel/theme/imgui_fonts.h"
+
+#include "mirtel/theme/fonts.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <span>
+
+namespace mirtel::theme {
+
+namespace {
+
+static_assert(sizeof(ImWchar) == sizeof(std::uint16_t), "ImGui is built with 16-bit characters");
+
+ImFont* add_face(ImFontAtlas& atlas, std::span<unsigned char const> bytes, char const* name, float size, bool merged,
+                 FontBaking baking) {
+    ImFontConfig config;
+    // The bytes are static: the atlas must neither free nor copy-and-own them.
+    config.FontDataOwnedByAtlas = false;
+    config.MergeMode = merged;
+    config.OversampleH = baking.horizontal_oversampling;
+    config.OversampleV = 1;
+    std::snprintf(config.Name, sizeof config.Name, "%s, %gpt", name, static_cast<double>(size));
+    return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), size,
+                                      &config, reinterpret_cast<ImWchar const*>(glyph_ranges().data()));
+}
+
+} // namespace
+
+ImFont* add_font(ImFontAtlas& atlas, FontWeight weight, float size, FontBaking baking) {
+    bool const bold = weight == FontWeight::Bold;
+    ImFont* font = add_face(atlas, bold ? atkinson_hyperlegible_bold() : atkinson_hyperlegible_regular(),
+                            bold ? "Atkinson Hyperlegible Bold" : "Atkinson Hyperlegible", size, false, baking);
+    add_face(atlas, dejavu_sans(), "DejaVu Sans", size, true, baking);
+    return font;
+}
+
+} // namespace mirtel::theme

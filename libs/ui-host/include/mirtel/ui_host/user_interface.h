@@ -1,0 +1,22 @@
+#pragma once
+
+#include "mirtel/configuration/language.h"
+#include "mirtel/configuration/shortcut.h"
+#include "mirtel/session/command.h"
+#include "mirtel/session/published_state.h"
+#include "mirtel/session/user_interface_exit.h"
+#include "mirtel/support/result.h"
+
+namespace mirtel::ui_host {
+
+// Runs the helper's user interface on the calling thread, which must be the
+// process's main thread: the overlay showing the published state with its
+// speech panel, the tray icon with its menu, and the global shortcut. Returns when
+// the menu's Quit or Settings item ends it (the session has then been sent
+// Cancel), or with the reason it could not start.
+support::Result<session::UserInterfaceExit> run_user_interface(session::PublishedState published,
+                                                               session::CommandSender commands,
+                                                               configuration::Shortcut shortcut, bool press_mode,
+                                                               configuration::Language language);
+
+} // namespace mirtel::ui_host

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "glx_context.h"
+#include "gui_events.h"
+#include "imgui_renderer.h"
+#include "mirtel/session/duration.h"
+#include "mirtel/support/result.h"
+#include "mirtel/ui/geometry.h"
+#include "x11_host.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+struct ImGuiContext;
+
+namespace mirtel::ui_host {
+
+// How long a frame wants to wait before its window is drawn again; the
+// largest duration (no_redraw) when it wants no redraw.
+using RedrawDelay = session::Duration;
+inline constexpr RedrawDelay no_redraw = RedrawDelay::max();
+
+// A rectangle of the X screen in pixels (at scale 1, points): x and y from
+// its top-left corner, y growing downwards.
+struct WindowFrame {
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+
+    friend bool operator==(WindowFrame const&, WindowFrame const&) = default;
+};
+
+// Draws one frame of a window. It runs on the main thread with the window's
+// ImGui context current, between ImGui::NewFrame and ImGui::Render, inside
+// one ImGui window that covers the whole X window (no decoration, no
+// background, no padding): ImGui::GetWindowDrawList() is the drawing area.
+// It draws the whole window, which starts as `base` (empty: fully
+// transparent), and returns the delay after which it wants the next frame.
+// ImGui blends straight alpha: give it colours with their channels not
+// multiplied by the alpha (theme::straight_alpha).
+using PaintCallback = std::function<RedrawDelay(BaseLayer& base)>;
+
+// Above the other windows, a higher level stays above a lower one.
+inline constexpr int overlay_level = 25;
+inline constexpr int menu_level = 27;
+
+// A window the helper draws into: an override-redirect X window with a
+// 32-bit ARGB visual, kept above the other windows at its level, never
+// taking the input focus (a click acts on it while the user's application
+// keeps the keyboard), with a GLX context, an ImGui context with the
+// helper's fonts, and a renderer of its own. Its colours are premultiplied,
+// as the compositing manager blends them. It takes the pointer only inside
+// its input area. Main thread only.
+class GlWindow final : public HostedWindow {
+public:
+    // Hidden until show(); takes no clicks until set_input_area(). "the
+    // window's surface cannot be transparent: …" without a compositing
+    // manager, and the GLX and renderer failures.
+    static support::Result<std::unique_ptr<GlWindow>> create(X11Host& host, GlxVisual const& visual, int level,
+                                                             WindowFrame frame, std::string_view title);
+    ~GlWindow() override;
+    GlWindow(GlWindow const&) = delete;
+    GlWindow& operator=(GlWindow const&) = delete;
+
+    // Runs one frame: the queued mouse events (at most one change of the
+    // button per frame; see wants_frame()), the callback, the cursor (the
+    // pointing hand when ImGui asks for ImGuiMouseCursor_Hand, else the
+    // arrow), then renders and presents. Gives the callback's redraw delay.
+    RedrawDelay paint(double frame_time, PaintCallback const& callback);
+
+    // Mouse events or an exposure wait for a frame (a frame applies at most
+    // one change of the button, so a quick click takes two).
+    bool wants_frame() const { return exposed_ || !events_.empty(); }
+
+    // The frame last set.
+    WindowFrame frame() const { return frame_; }
+    // Moves and resizes the window (sizes below one pixel count as one).
+    void set_frame(WindowFrame frame);
+
+    // Maps the window and raises it to its place above the other windows.
+    void show();
+    // Unmaps the window.
+    void hide();
+    bool visible() const { return mapped_; }
+
+    // Where the window takes the pointer, in its own points; nowhere when
+    // absent, so that every click goes to the windows below. Set on the X
+    // server only when it changes.
+    void set_input_area(std::optional<ui::Rect> area);
+
+    // Makes a texture from premultiplied RGBA pixels (rows top to bottom) for
+    // this window's draw lists; it lives as long as the window. Draw it
+    // between begin_premultiplied_blending and end_premultiplied_blending.
+    ui::TextureId create_texture(std::span<std::uint8_t const> rgba, int width, int height);
+
+    ImGuiContext* gui_context() const { return gui_; }
+
+    // HostedWindow
+    Window x_window() const override { return window_; }
+    int level() const override { return level_; }
+    bool mapped() const override { return mapped_; }
+    void handle_event(XEvent const& event) override;
+
+private:
+    GlWindow(X11Host& host, int level, WindowFrame frame);
+    support::Result<void> start(GlxVisual const& visual, std::string_view title);
+    void update_cursor();
+
+    X11Host& host_;
+    int level_;
+    WindowFrame frame_;
+    Window window_ = None;
+    Colormap colormap_ = None;
+    bool mapped_ = false;
+    // Whether input_area_ is what the X server holds.
+    bool input_area_set_ = false;
+    std::optional<ui::Rect> input_area_;
+    std::unique_ptr<GlxContext> context_;
+    ImGuiContext* gui_ = nullptr;
+    std::unique_ptr<ImGuiRenderer> renderer_;
+    GuiEventQueue events_;
+    bool exposed_ = false;
+    int cursor_;
+    double last_frame_time_ = 0.0;
+};
+
+} // namespace mirtel::ui_host

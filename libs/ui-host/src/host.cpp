@@ -1,0 +1,75 @@
+#include "host.h"
+
+#include "imgui_drawing_area.h"
+#include "mascot_textures.h"
+#include "mirtel/ui/screen_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirtel::ui_host {
+
+namespace {
+
+WindowFrame frame_of(x11::Monitor const& monitor) {
+    return {static_cast<double>(monitor.x), static_cast<double>(monitor.y), static_cast<double>(monitor.width),
+            static_cast<double>(monitor.height)};
+}
+
+} // namespace
+
+AreaPlacement panel_placement(ui::Staging const& staging) {
+    ui::Rect const area = staging.panel_area();
+    return {{std::round(area.min.x), std::round(area.min.y)}, {area.width(), area.height()}};
+}
+
+support::Result<std::unique_ptr<Host>> Host::create(X11Host& x11, GlxVisual const& visual,
+                                                    session::PublishedState published, session::CommandSender commands,
+                                                    ui::InterfaceTexts const& texts) {
+    std::unique_ptr<GlWindow> overlay =
+        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, frame_of(x11.primary_monitor()), texts.overlay_title));
+    overlay->show();
+    return std::unique_ptr<Host>(new Host(x11, std::move(overlay), std::move(published), std::move(commands), texts));
+}
+
+Host::Host(X11Host& x11, std::unique_ptr<GlWindow> overlay, session::PublishedState published,
+           session::CommandSender commands, ui::InterfaceTexts const& texts)
+    : x11_(x11), overlay_(std::move(overlay)),
+      scene_(load_mascot_textures(*overlay_), std::move(published), std::move(commands), texts) {}
+
+RedrawDelay Host::frame(double time) {
+    WindowFrame const display = frame_of(x11_.primary_monitor());
+    if (overlay_->frame() != display)
+        overlay_->set_frame(display);
+    ui::ScreenGeometry const geometry =
+        ui::screen_geometry(static_cast<float>(display.width), static_cast<float>(display.height), 1.0f);
+    RedrawDelay const delay = overlay_->paint(time, [&](BaseLayer& base) { return paint(time, base, geometry); });
+    // The window takes the pointer over the panel, and everywhere while a
+    // click on the screen cancels.
+    if (last_frame_.clickable)
+        overlay_->set_input_area(geometry.screen);
+    else
+        overlay_->set_input_area(panel_area_);
+    return delay;
+}
+
+RedrawDelay Host::paint(double time, BaseLayer& base, ui::ScreenGeometry const& geometry) {
+    ImGuiDrawingArea overlay_area(overlay_animations_, time, {{}, geometry.screen.max}, &base, panel_area_);
+    last_frame_ = scene_.paint_overlay_frame(overlay_area, geometry);
+    RedrawDelay delay = overlay_area.redraw_delay();
+    if (last_frame_.panel == ui::PanelPresence::Hidden) {
+        panel_area_.reset();
+        return delay;
+    }
+    AreaPlacement const placement = panel_placement(last_frame_.staging);
+    ui::Rect const area{placement.origin, placement.origin + placement.size};
+    panel_area_ = area;
+    ImGuiDrawingArea panel_area(panel_animations_, time, placement);
+    // What lies outside the panel's area is not the panel's to paint.
+    panel_area.painter().push_clip(panel_area.rect());
+    scene_.paint_panel_frame(panel_area, last_frame_, geometry);
+    panel_area.painter().pop_clip();
+    return std::min(delay, panel_area.redraw_delay());
+}
+
+} // namespace mirtel::ui_host

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "gl_window.h"
+#include "imgui_drawing_area.h"
+#include "mirtel/session/command.h"
+#include "mirtel/session/published_state.h"
+#include "mirtel/support/result.h"
+#include "mirtel/ui/helper_scene.h"
+#include "mirtel/ui/interface_texts.h"
+#include "mirtel/ui/value_animations.h"
+#include "x11_host.h"
+
+#include <memory>
+#include <optional>
+
+namespace mirtel::ui_host {
+
+// The helper on the X display: one window over the primary monitor showing
+// the whole scene (the dimming, the target's marks, the mascot and the
+// speech panel), drawn as one frame and presented at once, so that the
+// screen never shows the mascot without its panel or a panel of another
+// moment. The window takes the pointer only over the panel, and everywhere
+// while the helper thinks (a click then cancels); elsewhere clicks reach
+// the applications below. What run_user_interface runs each frame, and what
+// the pixel tests, the screenshots and the frame benchmark drive at times of
+// their own. Main thread only.
+class Host {
+public:
+    // The overlay window, mapped, with the mascot's textures loaded.
+    static support::Result<std::unique_ptr<Host>> create(X11Host& x11, GlxVisual const& visual,
+                                                         session::PublishedState published,
+                                                         session::CommandSender commands,
+                                                         ui::InterfaceTexts const& texts);
+    Host(Host const&) = delete;
+    Host& operator=(Host const&) = delete;
+
+    // Paints the frame at `time` (seconds since the host started): the
+    // overlay follows the primary monitor, the panel is drawn over it where
+    // the staging puts it, and the window's input area follows the panel.
+    // Gives the redraw the scene asks for.
+    RedrawDelay frame(double time);
+
+    // Mouse events wait for a frame.
+    bool wants_frame() const { return overlay_->wants_frame(); }
+
+    GlWindow& overlay() { return *overlay_; }
+    // What the last frame decided.
+    ui::OverlayFrame const& last_frame() const { return last_frame_; }
+
+private:
+    Host(X11Host& x11, std::unique_ptr<GlWindow> overlay, session::PublishedState published,
+         session::CommandSender commands, ui::InterfaceTexts const& texts);
+    RedrawDelay paint(double time, BaseLayer& base, ui::ScreenGeometry const& geometry);
+
+    X11Host& x11_;
+    std::unique_ptr<GlWindow> overlay_;
+    ui::HelperScene scene_;
+    ui::ValueAnimations overlay_animations_;
+    ui::ValueAnimations panel_animations_;
+    ui::OverlayFrame last_frame_;
+    // Where the panel was drawn in the last frame, in window points: what the
+    // pointer saw there belongs to the panel, not to the overlay under it.
+    std::optional<ui::Rect> panel_area_;
+};
+
+// The panel's part of the window for a staging: its area with the origin
+// on whole pixels, as a window of its own would lie.
+AreaPlacement panel_placement(ui::Staging const& staging);
+
+} // namespace mirtel::ui_host

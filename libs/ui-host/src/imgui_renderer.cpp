@@ -1,0 +1,369 @@
+#include "imgui_renderer.h"
+
+#include "glx_context.h"
+#include "mirtel/support/numeric.h"
+
+#include <imgui.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <string>
+
+namespace mirtel::ui_host {
+
+namespace {
+
+char const* const vertex_shader = R"(#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in vec4 colour;
+uniform mat4 projection;
+out vec2 frag_uv;
+out vec4 frag_colour;
+void main() {
+    frag_uv = uv;
+    frag_colour = colour;
+    gl_Position = projection * vec4(position, 0.0, 1.0);
+}
+)";
+
+char const* const textured_fragment_shader = R"(#version 330 core
+uniform sampler2D picture;
+in vec2 frag_uv;
+in vec4 frag_colour;
+out vec4 out_colour;
+void main() {
+    out_colour = frag_colour * texture(picture, frag_uv);
+}
+)";
+
+// Without texture coordinates to interpolate and no texture to sample.
+char const* const untextured_vertex_shader = R"(#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 2) in vec4 colour;
+uniform mat4 projection;
+out vec4 frag_colour;
+void main() {
+    frag_colour = colour;
+    gl_Position = projection * vec4(position, 0.0, 1.0);
+}
+)";
+
+char const* const untextured_fragment_shader = R"(#version 330 core
+in vec4 frag_colour;
+out vec4 out_colour;
+void main() {
+    out_colour = frag_colour;
+}
+)";
+
+support::Result<GLuint> compile(GLenum kind, char const* source) {
+    GLuint const shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE)
+        return shader;
+    char log[512] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    glDeleteShader(shader);
+    return std::unexpected("a shader does not compile: " + std::string(log));
+}
+
+struct Program {
+    GLuint program = 0;
+    GLint projection = -1;
+};
+
+support::Result<Program> link(char const* vertex_source, char const* fragment_source) {
+    GLuint const vertex = MIRTEL_TRY(compile(GL_VERTEX_SHADER, vertex_source));
+    support::Result<GLuint> const fragment = compile(GL_FRAGMENT_SHADER, fragment_source);
+    if (!fragment) {
+        glDeleteShader(vertex);
+        return std::unexpected(fragment.error());
+    }
+    GLuint const program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, *fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(*fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        glDeleteProgram(program);
+        return std::unexpected(std::string("the shaders do not link"));
+    }
+    return Program{program, glGetUniformLocation(program, "projection")};
+}
+
+void blend_premultiplied(ImDrawList const*, ImDrawCmd const*) {}
+
+enum class Blending {
+    Straight,
+    Premultiplied,
+};
+
+void set_blending(Blending blending) {
+    glBlendEquation(GL_FUNC_ADD);
+    // The framebuffer holds premultiplied colours, which is what the
+    // compositor blends: Dear ImGui's straight colours are multiplied by
+    // their alpha on the way in, the helper's own are premultiplied already;
+    // alpha is kept as coverage either way.
+    if (blending == Blending::Straight)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// The first pixel whose centre lies at or after `x`: the rasteriser's
+// rule for the edges of what it fills.
+int pixel_edge(float x, int limit) {
+    return std::clamp(support::round_saturating<int>(std::ceil(x - 0.5f)), 0, limit);
+}
+
+ui::Colour over(ui::Colour top, ui::Colour below) {
+    float const keep = 1.0f - static_cast<float>(top.a) / 255.0f;
+    auto const channel = [&](std::uint8_t t, std::uint8_t b) {
+        return support::round_saturating<std::uint8_t>(static_cast<float>(t) + static_cast<float>(b) * keep);
+    };
+    return {channel(top.r, below.r), channel(top.g, below.g), channel(top.b, below.b), channel(top.a, below.a)};
+}
+
+} // namespace
+
+std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height) {
+    struct PixelFill {
+        int left, top, right, bottom;
+        ui::Colour colour;
+    };
+    std::vector<PixelFill> fills;
+    std::vector<int> xs{0, width};
+    std::vector<int> ys{0, height};
+    for (BaseLayer::Fill const& fill : layer.fills) {
+        PixelFill const pixels{pixel_edge(fill.rect.min.x, width), pixel_edge(fill.rect.min.y, height),
+                               pixel_edge(fill.rect.max.x, width), pixel_edge(fill.rect.max.y, height), fill.colour};
+        if (pixels.left >= pixels.right || pixels.top >= pixels.bottom)
+            continue;
+        fills.push_back(pixels);
+        xs.insert(xs.end(), {pixels.left, pixels.right});
+        ys.insert(ys.end(), {pixels.top, pixels.bottom});
+    }
+    std::ranges::sort(xs);
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::ranges::sort(ys);
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+
+    // The grid the fills' edges make: each cell has one colour.
+    std::vector<BaseClear> cells;
+    std::map<std::uint32_t, long long> area_of_colour;
+    auto const key = [](ui::Colour c) {
+        return std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 | std::uint32_t{c.b} << 8 | c.a;
+    };
+    for (std::size_t j = 0; j + 1 < ys.size(); ++j)
+        for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+            ui::Colour colour{0, 0, 0, 0};
+            for (PixelFill const& fill : fills)
+                if (fill.left <= xs[i] && xs[i + 1] <= fill.right && fill.top <= ys[j] && ys[j + 1] <= fill.bottom)
+                    colour = over(fill.colour, colour);
+            BaseClear const cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j], colour};
+            area_of_colour[key(colour)] += static_cast<long long>(cell.width) * cell.height;
+            cells.push_back(cell);
+        }
+    auto const widest = std::ranges::max_element(area_of_colour, {}, [](auto const& entry) { return entry.second; });
+    std::vector<BaseClear> clears;
+    ui::Colour background{0, 0, 0, 0};
+    for (BaseClear const& cell : cells)
+        if (key(cell.colour) == widest->first)
+            background = cell.colour;
+    clears.push_back({0, 0, width, height, background});
+    for (BaseClear const& cell : cells)
+        if (key(cell.colour) != widest->first)
+            clears.push_back(cell);
+    return clears;
+}
+
+struct ImGuiRenderer::Programs {
+    Program textured;
+    Program untextured;
+    GLuint vertex_array = 0;
+    GLuint vertices = 0;
+    GLuint indices = 0;
+};
+
+support::Result<std::unique_ptr<ImGuiRenderer>> ImGuiRenderer::create() {
+    auto programs = std::make_unique<Programs>();
+    support::Result<Program> const textured = link(vertex_shader, textured_fragment_shader);
+    if (!textured)
+        return std::unexpected("the OpenGL renderer cannot start: " + textured.error());
+    support::Result<Program> const untextured = link(untextured_vertex_shader, untextured_fragment_shader);
+    if (!untextured) {
+        glDeleteProgram(textured->program);
+        return std::unexpected("the OpenGL renderer cannot start: " + untextured.error());
+    }
+    programs->textured = *textured;
+    programs->untextured = *untextured;
+    glUseProgram(programs->textured.program);
+    glUniform1i(glGetUniformLocation(programs->textured.program, "picture"), 0);
+    glGenVertexArrays(1, &programs->vertex_array);
+    glGenBuffers(1, &programs->vertices);
+    glGenBuffers(1, &programs->indices);
+    glBindVertexArray(programs->vertex_array);
+    glBindBuffer(GL_ARRAY_BUFFER, programs->vertices);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, programs->indices);
+    return std::unique_ptr<ImGuiRenderer>(new ImGuiRenderer(std::move(programs)));
+}
+
+ImGuiRenderer::ImGuiRenderer(std::unique_ptr<Programs> programs) : programs_(std::move(programs)) {}
+
+ImGuiRenderer::~ImGuiRenderer() {
+    if (!textures_.empty())
+        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    glDeleteBuffers(1, &programs_->vertices);
+    glDeleteBuffers(1, &programs_->indices);
+    glDeleteVertexArrays(1, &programs_->vertex_array);
+    glDeleteProgram(programs_->textured.program);
+    glDeleteProgram(programs_->untextured.program);
+}
+
+void ImGuiRenderer::upload_fonts(ImFontAtlas& atlas) {
+    unsigned char* coverage = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas.GetTexDataAsAlpha8(&coverage, &width, &height);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
+    // White glyphs whose coverage is their alpha, as Dear ImGui's own
+    // RGBA atlas holds them, at a quarter of the memory.
+    GLint const swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    textures_.push_back(texture);
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)));
+    atlas.ClearTexData();
+}
+
+ui::TextureId ImGuiRenderer::create_texture(std::span<std::uint8_t const> rgba, int width, int height) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Mipmaps: the mascot is drawn at a fraction of its pixels.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    textures_.push_back(texture);
+    return texture;
+}
+
+void ImGuiRenderer::render(ImDrawData const& data, BaseLayer const& base, int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    for (BaseClear const& clear : base_clears(base, width, height)) {
+        if (clear.width != width || clear.height != height) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(clear.x, height - clear.y - clear.height, clear.width, clear.height);
+        }
+        glClearColor(clear.colour.r / 255.0f, clear.colour.g / 255.0f, clear.colour.b / 255.0f,
+                     clear.colour.a / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    glEnable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(programs_->vertex_array);
+    glBindBuffer(GL_ARRAY_BUFFER, programs_->vertices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, programs_->indices);
+
+    // Dear ImGui's points, from DisplayPos at the top left, to the window.
+    float const left = data.DisplayPos.x;
+    float const right = data.DisplayPos.x + data.DisplaySize.x;
+    float const top = data.DisplayPos.y;
+    float const bottom = data.DisplayPos.y + data.DisplaySize.y;
+    float const projection[4][4] = {
+        {2.0f / (right - left), 0.0f, 0.0f, 0.0f},
+        {0.0f, 2.0f / (top - bottom), 0.0f, 0.0f},
+        {0.0f, 0.0f, -1.0f, 0.0f},
+        {(right + left) / (left - right), (top + bottom) / (bottom - top), 0.0f, 1.0f},
+    };
+    for (Program const* program : {&programs_->textured, &programs_->untextured}) {
+        glUseProgram(program->program);
+        glUniformMatrix4fv(program->projection, 1, GL_FALSE, &projection[0][0]);
+    }
+    Program const* in_use = &programs_->untextured;
+    Blending blending = Blending::Straight;
+    set_blending(blending);
+
+    GLenum const index_type = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    for (int list_index = 0; list_index < data.CmdListsCount; ++list_index) {
+        ImDrawList const& list = *data.CmdLists[list_index];
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.VtxBuffer.Size) * sizeof(ImDrawVert),
+                     list.VtxBuffer.Data, GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.IdxBuffer.Size) * sizeof(ImDrawIdx),
+                     list.IdxBuffer.Data, GL_STREAM_DRAW);
+        for (ImDrawCmd const& command : list.CmdBuffer) {
+            if (command.UserCallback != nullptr) {
+                Blending const wanted =
+                    command.UserCallback == blend_premultiplied ? Blending::Premultiplied : Blending::Straight;
+                if (wanted != blending)
+                    set_blending(blending = wanted);
+                continue;
+            }
+            ImVec2 const clip_min(command.ClipRect.x - left, command.ClipRect.y - top);
+            ImVec2 const clip_max(command.ClipRect.z - left, command.ClipRect.w - top);
+            if (clip_max.x <= clip_min.x || clip_max.y <= clip_min.y)
+                continue;
+            glScissor(static_cast<int>(clip_min.x), static_cast<int>(static_cast<float>(height) - clip_max.y),
+                      static_cast<int>(clip_max.x - clip_min.x), static_cast<int>(clip_max.y - clip_min.y));
+            auto const texture = reinterpret_cast<std::uintptr_t>(command.GetTexID());
+            Program const* wanted = texture == untextured ? &programs_->untextured : &programs_->textured;
+            if (wanted != in_use)
+                glUseProgram((in_use = wanted)->program);
+            if (texture != untextured)
+                glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(command.ElemCount), index_type,
+                                     reinterpret_cast<void*>(command.IdxOffset * sizeof(ImDrawIdx)),
+                                     static_cast<GLint>(command.VtxOffset));
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void begin_premultiplied_blending(ImDrawList& draw_list) {
+    draw_list.AddCallback(blend_premultiplied, nullptr);
+}
+
+void end_premultiplied_blending(ImDrawList& draw_list) {
+    draw_list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+} // namespace mirtel::ui_host

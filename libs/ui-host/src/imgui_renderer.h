@@ -1,0 +1,91 @@
+#pragma once
+
+#include "mirtel/support/result.h"
+#include "mirtel/ui/geometry.h"
+#include "mirtel/ui/painter.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct ImDrawData;
+struct ImDrawList;
+struct ImFontAtlas;
+
+namespace mirtel::ui_host {
+
+// Rectangles of flat colour at the very bottom of a window, below everything
+// its draw lists hold: the veil and the dimmed bands around a target. The
+// renderer fills them by clearing the framebuffer, which costs next to
+// nothing where blending a full-screen rectangle costs a software rasteriser
+// as much as the rest of the frame together.
+struct BaseLayer {
+    struct Fill {
+        ui::Rect rect;     // window points
+        ui::Colour colour; // premultiplied
+    };
+    // In painting order: a later fill lies over an earlier one.
+    std::vector<Fill> fills;
+};
+
+// One clear of a base layer: the colour and the window's pixels it covers,
+// rows counted from the top.
+struct BaseClear {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    ui::Colour colour;
+    bool operator==(BaseClear const&) const = default;
+};
+
+// The clears that paint `layer` over a transparent window of `width` ×
+// `height` pixels: first the whole window in the colour that covers most of
+// it, then each part of another colour. A pixel belongs to a rectangle when
+// its centre lies inside, as the rasteriser decides for a drawn one.
+std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height);
+
+// Draws a Dear ImGui frame with OpenGL 3.3 into the current context's
+// window, over its base layer, leaving premultiplied colours in the
+// framebuffer for the compositing manager. Shapes drawn with no texture
+// (texture 0, see untextured below) take a shader that samples nothing, at
+// half the rasteriser's cost; the font atlas is one channel of coverage.
+// Lives on the main thread with its GL context current.
+class ImGuiRenderer {
+public:
+    // "the OpenGL renderer cannot start: …" when its shaders do not build.
+    static support::Result<std::unique_ptr<ImGuiRenderer>> create();
+    ~ImGuiRenderer();
+    ImGuiRenderer(ImGuiRenderer const&) = delete;
+    ImGuiRenderer& operator=(ImGuiRenderer const&) = delete;
+
+    // Bakes `atlas` into a texture of coverage alone, sets the atlas's
+    // texture, and frees the atlas's own pixels, which are not needed again.
+    void upload_fonts(ImFontAtlas& atlas);
+
+    // A texture of premultiplied RGBA pixels (rows top to bottom) with
+    // mipmaps, living as long as the renderer.
+    ui::TextureId create_texture(std::span<std::uint8_t const> rgba, int width, int height);
+
+    // Clears the framebuffer to `base` and draws `data` over it.
+    void render(ImDrawData const& data, BaseLayer const& base, int width, int height);
+
+private:
+    struct Programs;
+    explicit ImGuiRenderer(std::unique_ptr<Programs> programs);
+
+    std::unique_ptr<Programs> programs_;
+    std::vector<unsigned> textures_;
+};
+
+// The texture of shapes that have none: draw-list commands on it take the
+// renderer's untextured shader. Push it around such shapes.
+inline constexpr ui::TextureId untextured = 0;
+
+// Draw-list commands between these two blend premultiplied colours (the
+// helper's own meshes and textures) instead of Dear ImGui's straight alpha.
+void begin_premultiplied_blending(ImDrawList& draw_list);
+void end_premultiplied_blending(ImDrawList& draw_list);
+
+} // namespace mirtel::ui_host

@@ -1,0 +1,102 @@
+#include "tray.h"
+
+#include "imgui_drawing_area.h"
+#include "mirtel/ui/tray_icon_image.h"
+#include "mirtel/ui/tray_menu_view.h"
+#include "x11_tray_icon.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace mirtel::ui_host {
+
+support::Result<std::unique_ptr<Tray>> Tray::start(X11Host& x11, GlxVisual const& visual,
+                                                   std::vector<ui::TrayMenuEntry> entries,
+                                                   ui::InterfaceTexts const& texts) {
+    ui::Vec2 const size = ui::tray_menu_size(entries);
+    support::Result<std::unique_ptr<GlWindow>> menu =
+        GlWindow::create(x11, visual, menu_level, {0.0, 0.0, size.x, size.y}, texts.product_name);
+    if (!menu)
+        return std::unexpected("the tray menu: " + menu.error());
+    std::unique_ptr<X11TrayIcon> icon = X11TrayIcon::create(x11, ui::tray_icon_image(), std::string(texts.tooltip));
+    return std::unique_ptr<Tray>(new Tray(x11, std::move(icon), std::move(*menu), std::move(entries)));
+}
+
+Tray::Tray(X11Host& x11, std::unique_ptr<X11TrayIcon> icon, std::unique_ptr<GlWindow> menu,
+           std::vector<ui::TrayMenuEntry> entries)
+    : x11_(x11), icon_(std::move(icon)), menu_(std::move(menu)), entries_(std::move(entries)) {
+    x11_.add_watcher(*this);
+}
+
+Tray::~Tray() {
+    x11_.remove_watcher(*this);
+    close_menu();
+}
+
+bool Tray::found_a_tray() const {
+    return icon_->found_a_tray();
+}
+
+void Tray::handle_event(XEvent const& event) {
+    if (std::optional<TrayClick> const click = icon_->handle_event(event))
+        open_menu(click->x, click->y);
+}
+
+bool Tray::wants_frame() const {
+    return menu_toggled_ || menu_->wants_frame();
+}
+
+bool Tray::menu_open() const {
+    return menu_->visible();
+}
+
+void Tray::open_menu(int x, int y) {
+    menu_toggled_ = true;
+    if (menu_open()) {
+        close_menu();
+        return;
+    }
+    // Below the click when it fits on the screen, else above it.
+    ::Display* display = x11_.display();
+    ui::Vec2 const size = ui::tray_menu_size(entries_);
+    double const screen_width = DisplayWidth(display, x11_.screen());
+    double const screen_height = DisplayHeight(display, x11_.screen());
+    double const left = std::clamp<double>(x - size.x / 2, 0.0, std::max(0.0, screen_width - size.x));
+    double const top = y + size.y <= screen_height ? y : std::max(0.0, y - static_cast<double>(size.y));
+    menu_->set_frame({left, top, size.x, size.y});
+    menu_->set_input_area(ui::Rect{{0.0f, 0.0f}, size});
+    menu_->show();
+    // Clicks elsewhere on the screen come to the menu too, which then closes.
+    XGrabPointer(display, menu_->x_window(), True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XFlush(display);
+}
+
+void Tray::close_menu() {
+    if (!menu_open())
+        return;
+    ::Display* display = x11_.display();
+    XUngrabPointer(display, CurrentTime);
+    menu_->hide();
+    XFlush(display);
+}
+
+MenuFrame Tray::paint_menu(double time) {
+    menu_toggled_ = false;
+    if (!menu_open())
+        return {};
+    ui::TrayMenuOutcome outcome;
+    ui::Vec2 const size = ui::tray_menu_size(entries_);
+    RedrawDelay const delay = menu_->paint(time, [&](BaseLayer&) {
+        ImGuiDrawingArea area(menu_animations_, time, {{}, size});
+        outcome = ui::paint_tray_menu(area, entries_);
+        return area.redraw_delay();
+    });
+    if (outcome.chosen || outcome.dismissed)
+        close_menu();
+    return {delay, outcome.chosen};
+}
+
+} // namespace mirtel::ui_host

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "gl_window.h"
+#include "mirtel/support/result.h"
+#include "mirtel/ui/interface_texts.h"
+#include "mirtel/ui/tray_menu.h"
+#include "mirtel/ui/value_animations.h"
+#include "x11_host.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace mirtel::ui_host {
+
+class X11TrayIcon;
+
+// What painting the menu gave: the redraw it wants and the item chosen.
+struct MenuFrame {
+    RedrawDelay delay = no_redraw;
+    std::optional<std::string_view> chosen;
+};
+
+// The tray icon with its pop-up menu, on the main connection: the icon is
+// one more window whose events the X11 host routes. A click on the icon
+// opens the menu, a helper window that holds the pointer until an item is
+// chosen or the user clicks elsewhere. Main thread.
+class Tray final : public EventWatcher {
+public:
+    // "the tray menu: …" when the menu's window cannot be made.
+    static support::Result<std::unique_ptr<Tray>> start(X11Host& x11, GlxVisual const& visual,
+                                                        std::vector<ui::TrayMenuEntry> entries,
+                                                        ui::InterfaceTexts const& texts);
+    ~Tray();
+    Tray(Tray const&) = delete;
+    Tray& operator=(Tray const&) = delete;
+
+    // Whether a system tray held the icon's place when the tray started.
+    bool found_a_tray() const;
+
+    // A click on the icon opened or closed the menu, or the menu's window
+    // has events: a frame is wanted.
+    bool wants_frame() const;
+
+    // Paints the menu while it is open; gives the redraw it wants and the
+    // item chosen, after which the menu is closed.
+    MenuFrame paint_menu(double time);
+
+    bool menu_open() const;
+
+    // EventWatcher: the icon follows the tray; a click on it opens the menu.
+    void handle_event(XEvent const& event) override;
+
+private:
+    Tray(X11Host& x11, std::unique_ptr<X11TrayIcon> icon, std::unique_ptr<GlWindow> menu,
+         std::vector<ui::TrayMenuEntry> entries);
+    void open_menu(int x, int y);
+    void close_menu();
+
+    X11Host& x11_;
+    std::unique_ptr<X11TrayIcon> icon_;
+    std::unique_ptr<GlWindow> menu_;
+    std::vector<ui::TrayMenuEntry> entries_;
+    ui::ValueAnimations menu_animations_;
+    bool menu_toggled_ = false;
+};
+
+} // namespace mirtel::ui_host

@@ -1,0 +1,150 @@
+// The helper's user interface on Linux: one main loop on the main thread
+// that waits on the X connection, the frame requests and the redraw timer,
+// and runs a frame of the overlay (and the tray menu) when asked.
+
+#include "mirtel/ui_host/user_interface.h"
+
+#include "frame_requests.h"
+#include "glx_context.h"
+#include "host.h"
+#include "mirtel/support/os_error.h"
+#include "mirtel/support/standard_error.h"
+#include "mirtel/ui/interface_texts.h"
+#include "mirtel/ui/redraw_timer.h"
+#include "mirtel/ui/tray_menu.h"
+#include "shortcut_listener.h"
+#include "tray.h"
+#include "x11_host.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace mirtel::ui_host {
+
+namespace {
+
+using Clock = ui::RedrawTimer::Clock;
+using session::UserInterfaceExit;
+
+constexpr std::string_view no_tray =
+    "the tray icon: there is no system tray on this display; the icon appears when one starts";
+
+timespec timeout_of(ui::RedrawTimer::Delay wait) {
+    auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+    return {static_cast<time_t>(seconds.count()), static_cast<long>((wait - seconds).count())};
+}
+
+// Waits until one of the descriptors is readable or `wait` has passed (for
+// ever without one).
+void wait_for_work(std::span<pollfd> waits, std::optional<ui::RedrawTimer::Delay> wait) {
+    for (pollfd& entry : waits)
+        entry.revents = 0;
+    timespec timeout{};
+    if (wait)
+        timeout = timeout_of(*wait);
+    if (ppoll(waits.data(), waits.size(), wait ? &timeout : nullptr, nullptr) < 0 && errno != EINTR)
+        support::write_diagnostic("the main loop cannot wait: " + support::os_error_text(errno));
+}
+
+// What the frames run on, once everything is made. Main thread.
+class MainLoop {
+public:
+    MainLoop(X11Host& x11, Host& host, Tray* tray, FrameRequests& requests, session::CommandSender commands)
+        : x11_(x11), host_(host), tray_(tray), requests_(requests), menu_handler_(commands),
+          commands_(std::move(commands)), started_(Clock::now()) {}
+
+    UserInterfaceExit run() {
+        std::array<pollfd, 2> waits{pollfd{x11_.connection_fd(), POLLIN, 0}, pollfd{requests_.wake_fd(), POLLIN, 0}};
+        requests_.request(); // the first frame
+        while (true) {
+            // Xlib may already hold events it read: handle them before waiting.
+            x11_.handle_events();
+            wait_for_work(waits, input_waiting() ? std::optional(ui::RedrawTimer::Delay::zero())
+                                                 : timer_.wait_time(Clock::now()));
+            x11_.handle_events();
+            bool frame = input_waiting();
+            if (waits[1].revents != 0 && requests_.take())
+                frame = true;
+            if (timer_.take_due(Clock::now()))
+                frame = true;
+            if (!frame)
+                continue;
+            if (std::optional<UserInterfaceExit> const exit = run_frame()) {
+                commands_.send(session::command::Cancel{}); // a session that has ended needs no telling
+                return *exit;
+            }
+        }
+    }
+
+private:
+    bool input_waiting() const { return host_.wants_frame() || (tray_ != nullptr && tray_->wants_frame()); }
+
+    std::optional<UserInterfaceExit> run_frame() {
+        double const time = std::chrono::duration<double>(Clock::now() - started_).count();
+        RedrawDelay delay = no_redraw;
+        if (tray_ != nullptr) {
+            MenuFrame const menu = tray_->paint_menu(time);
+            if (menu.chosen)
+                if (std::optional<UserInterfaceExit> const exit = menu_handler_.handle(*menu.chosen))
+                    return exit;
+            delay = menu.delay;
+        }
+        delay = std::min(delay, host_.frame(time));
+        timer_.after_frame(Clock::now(), delay);
+        return std::nullopt;
+    }
+
+    X11Host& x11_;
+    Host& host_;
+    Tray* tray_;
+    FrameRequests& requests_;
+    ui::TrayMenuHandler const menu_handler_;
+    session::CommandSender commands_;
+    Clock::time_point started_;
+    ui::RedrawTimer timer_;
+};
+
+} // namespace
+
+support::Result<UserInterfaceExit> run_user_interface(session::PublishedState published,
+                                                      session::CommandSender commands, configuration::Shortcut shortcut,
+                                                      bool press_mode, configuration::Language language) {
+    if (gettid() != getpid())
+        return std::unexpected(std::string("the user interface must run on the main thread"));
+    std::shared_ptr<FrameRequests> const requests = MIRTEL_TRY(FrameRequests::create());
+    ui::InterfaceTexts const& texts = ui::interface_texts(language);
+
+    std::unique_ptr<X11Host> const x11 = MIRTEL_TRY(X11Host::open());
+    GlxVisual const visual = MIRTEL_TRY(GlxVisual::choose(*x11));
+    std::unique_ptr<Host> const host = MIRTEL_TRY(Host::create(*x11, visual, published, commands, texts));
+
+    support::Result<std::unique_ptr<Tray>> tray =
+        Tray::start(*x11, visual, ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, shortcut), texts);
+    std::optional<std::string> tray_failure;
+    if (!tray)
+        tray_failure = tray.error();
+    else if (!(*tray)->found_a_tray())
+        tray_failure = no_tray; // the icon still waits for a tray to start
+    support::Result<std::unique_ptr<ShortcutRegistration>> registration =
+        start_shortcut_listener(shortcut, press_mode, published, commands);
+    if (tray_failure && !registration)
+        return std::unexpected("nothing can start a session: " + *tray_failure + "; " + registration.error());
+    if (tray_failure)
+        support::write_diagnostic(*tray_failure);
+    if (!registration)
+        support::write_diagnostic(registration.error());
+
+    // The listener outlives the interface: what it asks for then wakes no one.
+    published.set_listener([requests] { requests->request(); });
+    MainLoop loop(*x11, *host, tray ? tray->get() : nullptr, *requests, commands);
+    return loop.run();
+}
+
+} // namespace mirtel::ui_host

@@ -1,0 +1,348 @@
+// gtest goes first: the X11 headers define None, which gtest uses as a name.
+#include <gtest/gtest.h>
+
+#include "gl_window.h"
+
+#include "imgui_fonts.h"
+#include "private_x_server.h"
+
+#include "gl_driver.h"
+#include <imgui.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace mirtel::ui_host {
+namespace {
+
+using x11::test_fixtures::PrivateXServer;
+using x11::test_fixtures::XServerOptions;
+
+constexpr auto wait_limit = std::chrono::seconds(10);
+
+struct Argb {
+    int a = 0;
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, Argb const& pixel) {
+    return out << "(a " << pixel.a << ", r " << pixel.r << ", g " << pixel.g << ", b " << pixel.b << ")";
+}
+
+bool near(Argb const& pixel, Argb const& expected, int tolerance) {
+    return std::abs(pixel.a - expected.a) <= tolerance && std::abs(pixel.r - expected.r) <= tolerance &&
+           std::abs(pixel.g - expected.g) <= tolerance && std::abs(pixel.b - expected.b) <= tolerance;
+}
+
+// A private X server with a compositing manager, the helper's X11 host on
+// it, and a connection of the test's own that plays the other applications.
+class HelperWindows : public testing::Test {
+protected:
+    void SetUp() override { start({}); }
+
+    void start(XServerOptions options) {
+        auto server = PrivateXServer::start(options);
+        ASSERT_TRUE(server) << server.error();
+        server_ = std::move(*server);
+        auto host = X11Host::open();
+        ASSERT_TRUE(host) << host.error();
+        host_ = std::move(*host);
+        auto visual = GlxVisual::choose(*host_);
+        ASSERT_TRUE(visual) << visual.error();
+        visual_ = *visual;
+        test_support::keep_gl_driver_loaded();
+        other_ = XOpenDisplay(server_->display_name().c_str());
+        ASSERT_NE(other_, nullptr);
+    }
+
+    void TearDown() override {
+        if (other_ != nullptr)
+            XCloseDisplay(other_);
+    }
+
+    // A plain window of another application, mapped and opaque.
+    Window map_other_window(int x, int y, unsigned width, unsigned height, unsigned long colour) {
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = colour;
+        attributes.event_mask = ButtonPressMask;
+        Window const window = XCreateWindow(other_, DefaultRootWindow(other_), x, y, width, height, 0, CopyFromParent,
+                                            InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+        XMapWindow(other_, window);
+        XSync(other_, False);
+        return window;
+    }
+
+    // Lets the helper handle its events until `done` holds (or the limit passes).
+    bool wait_until(std::function<bool()> const& done) {
+        auto const deadline = std::chrono::steady_clock::now() + wait_limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            host_->handle_events();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    Argb pixel(Window window, int x, int y) {
+        XImage* image = XGetImage(other_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {-1, -1, -1, -1};
+        unsigned long const value = XGetPixel(image, 0, 0);
+        int const depth = image->depth;
+        XDestroyImage(image);
+        Argb const argb{static_cast<int>(value >> 24 & 0xFF), static_cast<int>(value >> 16 & 0xFF),
+                        static_cast<int>(value >> 8 & 0xFF), static_cast<int>(value & 0xFF)};
+        return depth == 32 ? argb : Argb{255, argb.r, argb.g, argb.b};
+    }
+
+    // What the compositing manager shows at (x, y).
+    Argb screen_pixel(int x, int y) {
+        Argb pixel = this->pixel(DefaultRootWindow(other_), x, y);
+        pixel.a = 255;
+        return pixel;
+    }
+
+    std::vector<Window> stacking_order() {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(other_, DefaultRootWindow(other_), &root, &parent, &children, &count);
+        std::vector<Window> order(children, children + count);
+        if (children != nullptr)
+            XFree(children);
+        return order;
+    }
+
+    bool received_button_press(Window window) {
+        XSync(other_, False);
+        XEvent event;
+        return XCheckTypedWindowEvent(other_, window, ButtonPress, &event) != 0;
+    }
+
+    // Paints `window` until ImGui sees the left button pressed in it.
+    bool wait_for_press_in(GlWindow& window) {
+        bool pressed = false;
+        double time = 0.0;
+        return wait_until([&] {
+            time += 0.02;
+            window.paint(time, [&](BaseLayer&) {
+                pressed = pressed || ImGui::IsMouseDown(ImGuiMouseButton_Left);
+                return no_redraw;
+            });
+            return pressed;
+        });
+    }
+
+    support::Result<std::unique_ptr<GlWindow>> create(int level, WindowFrame frame) {
+        return GlWindow::create(*host_, visual_, level, frame, "Mirtel (guide)");
+    }
+
+    std::unique_ptr<PrivateXServer> server_;
+    std::unique_ptr<X11Host> host_;
+    GlxVisual visual_;
+    ::Display* other_ = nullptr;
+};
+
+// Half-transparent orange, as ImGui takes it (straight alpha).
+constexpr ImU32 straight_orange = IM_COL32(255, 128, 0, 128);
+
+RedrawDelay paint_square(BaseLayer&) {
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(20, 20), ImVec2(120, 120), straight_orange);
+    return std::chrono::milliseconds(250);
+}
+
+// The square and two lines in the helper's fonts, for the screenshot.
+RedrawDelay paint_scene(BaseLayer& base) {
+    ImDrawList& draw_list = *ImGui::GetWindowDrawList();
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    draw_list.AddText(font(atlas, ui::FontFamily::Bold, 30), 30, ImVec2(20, 180), IM_COL32_WHITE,
+                      "Kuo galiu jums padėti?");
+    draw_list.AddText(font(atlas, ui::FontFamily::Regular, 23), 23, ImVec2(20, 220), IM_COL32(200, 204, 210, 255),
+                      "Žiūriu į ekraną… → Ж ✓");
+    return paint_square(base);
+}
+
+TEST_F(HelperWindows, PaintedColoursArePremultipliedAndCompositedOverTheWindowsBelow) {
+    // Blue, unlike the compositing manager's grey root.
+    map_other_window(0, 0, 400, 300, 0x2050A0);
+    auto overlay = create(overlay_level, {0, 0, 400, 300});
+    ASSERT_TRUE(overlay) << overlay.error();
+    (*overlay)->show();
+    EXPECT_EQ((*overlay)->paint(0.5, paint_scene), std::chrono::milliseconds(250));
+    XSync(other_, False);
+
+    Window const own = (*overlay)->x_window();
+    Argb const painted = pixel(own, 70, 70);
+    EXPECT_TRUE(near(painted, {128, 128, 64, 0}, 1)) << painted;
+    Argb const unpainted = pixel(own, 300, 200);
+    EXPECT_TRUE(near(unpainted, {0, 0, 0, 0}, 0)) << unpainted;
+
+    // The premultiplied orange plus the blue below times (1 − 128/255).
+    Argb const composited{255, 128 + 16, 64 + 40, 0 + 80};
+    EXPECT_TRUE(wait_until([&] { return near(screen_pixel(70, 70), composited, 2); })) << screen_pixel(70, 70);
+    EXPECT_TRUE(near(screen_pixel(300, 200), {255, 0x20, 0x50, 0xA0}, 0)) << screen_pixel(300, 200);
+    server_->run("import -window root " + testing::TempDir() + "mirtel_helper_window_composited.png");
+}
+
+TEST_F(HelperWindows, AWindowTakesClicksOnlyInsideItsInputArea) {
+    Window const below = map_other_window(0, 0, 400, 300, 0x808080);
+    auto overlay = create(overlay_level, {0, 0, 400, 300});
+    ASSERT_TRUE(overlay) << overlay.error();
+    (*overlay)->show();
+    (*overlay)->paint(0.0, paint_square);
+
+    // At first it lets every click through.
+    ASSERT_EQ(server_->run("xdotool mousemove 70 70 click 1"), 0);
+    EXPECT_TRUE(wait_until([&] { return received_button_press(below); }));
+
+    (*overlay)->set_input_area(ui::Rect{{50, 50}, {150, 100}});
+    ASSERT_EQ(server_->run("xdotool mousemove 70 70 click 1"), 0);
+    EXPECT_TRUE(wait_for_press_in(**overlay));
+    EXPECT_FALSE(received_button_press(below));
+    ASSERT_EQ(server_->run("xdotool mousemove 200 200 click 1"), 0);
+    EXPECT_TRUE(wait_until([&] { return received_button_press(below); })) << "outside the area";
+
+    (*overlay)->set_input_area(std::nullopt);
+    ASSERT_EQ(server_->run("xdotool mousemove 80 80 click 1"), 0);
+    EXPECT_TRUE(wait_until([&] { return received_button_press(below); }));
+}
+
+TEST_F(HelperWindows, TheMenuStaysAboveTheOverlayAndBothAboveWindowsMappedLater) {
+    auto overlay = create(overlay_level, {0, 0, 1920, 1080});
+    ASSERT_TRUE(overlay) << overlay.error();
+    auto menu = create(menu_level, {0, 0, 1, 1});
+    ASSERT_TRUE(menu) << menu.error();
+    EXPECT_FALSE((*menu)->visible());
+    (*menu)->set_frame({600, 400, 300, 200});
+    (*menu)->show();
+    (*overlay)->show();
+    std::vector<Window> const helpers{(*overlay)->x_window(), (*menu)->x_window()};
+    auto const helpers_on_top = [&] {
+        std::vector<Window> const order = stacking_order();
+        return order.size() >= 2 && std::vector<Window>(order.end() - 2, order.end()) == helpers;
+    };
+    EXPECT_TRUE(helpers_on_top());
+
+    map_other_window(500, 300, 400, 400, 0xFFFFFF);
+    EXPECT_FALSE(helpers_on_top());
+    EXPECT_TRUE(wait_until(helpers_on_top));
+
+    (*menu)->hide();
+    EXPECT_FALSE((*menu)->visible());
+}
+
+TEST_F(HelperWindows, AClickOnThePanelLeavesTheInputFocusWhereItWas) {
+    Window const application = map_other_window(0, 0, 800, 600, 0xFFFFFF);
+    XSetInputFocus(other_, application, RevertToParent, CurrentTime);
+    XSync(other_, False);
+    auto panel = create(overlay_level, {100, 100, 300, 150});
+    ASSERT_TRUE(panel) << panel.error();
+    (*panel)->set_input_area(ui::Rect{{0, 0}, {300, 150}});
+    (*panel)->show();
+    (*panel)->paint(0.0, paint_square);
+
+    ASSERT_EQ(server_->run("xdotool mousemove 150 150 click 1"), 0);
+    EXPECT_TRUE(wait_for_press_in(**panel));
+    EXPECT_FALSE(received_button_press(application));
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(other_, &focus, &revert);
+    EXPECT_EQ(focus, application);
+}
+
+// The cursor the X server shows now, as its hot spot and pixels.
+std::vector<unsigned long> shown_cursor(::Display* display) {
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr)
+        return {};
+    std::vector<unsigned long> cursor{image->xhot, image->yhot};
+    cursor.insert(cursor.end(), image->pixels, image->pixels + std::size_t{image->width} * image->height);
+    XFree(image);
+    return cursor;
+}
+
+TEST_F(HelperWindows, TheCursorIsThePointingHandWhileTheGuiAsksForIt) {
+    auto panel = create(overlay_level, {100, 100, 300, 150});
+    ASSERT_TRUE(panel) << panel.error();
+    (*panel)->set_input_area(ui::Rect{{0, 0}, {300, 150}});
+    (*panel)->show();
+    ASSERT_EQ(server_->run("xdotool mousemove 150 150"), 0);
+    double time = 0.0;
+    auto const paint_asking_for = [&](ImGuiMouseCursor cursor) {
+        bool pointer_known = false;
+        (*panel)->paint(time += 0.02, [&](BaseLayer&) {
+            pointer_known = ImGui::IsMousePosValid();
+            ImGui::SetMouseCursor(cursor);
+            return no_redraw;
+        });
+        return pointer_known;
+    };
+    ASSERT_TRUE(wait_until([&] { return paint_asking_for(ImGuiMouseCursor_Arrow); }));
+    std::vector<unsigned long> const arrow = shown_cursor(other_);
+    paint_asking_for(ImGuiMouseCursor_Hand);
+    std::vector<unsigned long> const hand = shown_cursor(other_);
+    paint_asking_for(ImGuiMouseCursor_TextInput); // anything but the hand is the arrow
+    EXPECT_NE(hand, arrow);
+    EXPECT_EQ(shown_cursor(other_), arrow);
+}
+
+TEST_F(HelperWindows, AWindowIsNeverSmallerThanOnePixel) {
+    auto panel = create(menu_level, {0, 0, 1, 1});
+    ASSERT_TRUE(panel) << panel.error();
+    (*panel)->set_frame({10, 20, 0.4, 0});
+    (*panel)->show();
+    (*panel)->paint(0.0, paint_square);
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(other_, (*panel)->x_window(), &root, &x, &y, &width, &height, &border, &depth);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(width, 1u);
+    EXPECT_EQ(height, 1u);
+    EXPECT_EQ(depth, 32u);
+}
+
+class HelperWindowsWithoutCompositing : public HelperWindows {
+protected:
+    void SetUp() override { start({.compositing = false}); }
+};
+
+TEST_F(HelperWindowsWithoutCompositing, WindowsCannotBeTransparent) {
+    auto overlay = create(overlay_level, {0, 0, 400, 300});
+    ASSERT_FALSE(overlay);
+    EXPECT_EQ(overlay.error(), "the window's surface cannot be transparent: no compositing manager runs on this "
+                               "display (start one, such as xcompmgr or picom)");
+}
+
+TEST(X11HostWithoutDisplay, IsNoGraphicsAdapter) {
+    char const* previous = std::getenv("DISPLAY");
+    std::string const saved = previous != nullptr ? previous : "";
+    setenv("DISPLAY", ":9999", 1);
+    auto host = X11Host::open();
+    if (previous != nullptr)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    ASSERT_FALSE(host);
+    EXPECT_EQ(host.error(), "no graphics adapter: the X display :9999 cannot be opened");
+}
+
+} // namespace
+} // namespace mirtel::ui_host

@@ -1,0 +1,145 @@
+// gtest goes first: the X11 headers define None, which gtest uses as a name.
+#include <gtest/gtest.h>
+
+#include "host_run.h"
+#include "private_x_server.h"
+
+#include "gl_driver.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirtel::ui_host {
+namespace {
+
+using session::SpeechState;
+using x11::test_fixtures::PrivateXServer;
+namespace phase = session::phase;
+
+// A premultiplied pixel as the window holds it.
+struct Pixel {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    int a = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, Pixel const& p) {
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
+
+bool near(Pixel const& p, ui::Colour expected, int tolerance = 1) {
+    return std::abs(p.r - expected.r) <= tolerance && std::abs(p.g - expected.g) <= tolerance &&
+           std::abs(p.b - expected.b) <= tolerance && std::abs(p.a - expected.a) <= tolerance;
+}
+
+// The real overlay on a private X server: the product's host painting the
+// scene at fixed frame times, read back from the window's own pixels
+// (premultiplied, as the compositing manager takes them).
+class OverlayPixels : public testing::Test {
+protected:
+    void SetUp() override {
+        auto server = PrivateXServer::start();
+        ASSERT_TRUE(server) << server.error();
+        server_ = std::move(*server);
+        reader_ = XOpenDisplay(server_->display_name().c_str());
+        ASSERT_NE(reader_, nullptr);
+    }
+    void TearDown() override {
+        test_support::keep_gl_driver_loaded();
+        run_.reset();
+        if (reader_ != nullptr)
+            XCloseDisplay(reader_);
+    }
+
+    void show(session::State state, std::initializer_list<double> times) {
+        published_.publish(std::move(state));
+        auto run = tools::HostRun::start(published_, configuration::Language::English);
+        ASSERT_TRUE(run) << run.error();
+        run_ = std::move(*run);
+        for (double time : times)
+            last_ = run_->frame(time);
+    }
+
+    Pixel pixel(unsigned long window, int x, int y) {
+        XSync(reader_, False);
+        XImage* image = XGetImage(reader_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {-1, -1, -1, -1};
+        unsigned long const value = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return {static_cast<int>(value >> 16 & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+                static_cast<int>(value & 0xFF), static_cast<int>(value >> 24 & 0xFF)};
+    }
+    Pixel overlay_pixel(float x, float y) {
+        return pixel(run_->host->overlay().x_window(), static_cast<int>(x), static_cast<int>(y));
+    }
+
+    std::unique_ptr<PrivateXServer> server_;
+    ::Display* reader_ = nullptr;
+    session::PublishedState published_{session::State{phase::Idle{}, SpeechState::Silent}};
+    std::unique_ptr<tools::HostRun> run_;
+    ui::OverlayFrame last_;
+};
+
+TEST_F(OverlayPixels, AClickStepDimsAroundTheTargetAndFramesItInAmber) {
+    phase::ClickStep step;
+    step.step.instruction = "Click the Scan button";
+    step.step.detail = "It is at the top of the window.";
+    step.step.target = {700, 400, 100, 40};
+    step.step_number = 2;
+    show({step, SpeechState::Silent}, {1.0, 1.3, 2.6, 3.7});
+    ASSERT_EQ(last_.panel, ui::PanelPresence::Shown);
+    ASSERT_EQ(last_.visibility, 1.0f);
+
+    ui::Colour const dimmed{6, 7, 10, 153};
+    EXPECT_TRUE(near(overlay_pixel(100, 100), dimmed)) << overlay_pixel(100, 100);
+    EXPECT_TRUE(near(overlay_pixel(750, 900), dimmed)) << overlay_pixel(750, 900);
+    // The hole over the target, and the round inner corner of the hole.
+    EXPECT_TRUE(near(overlay_pixel(750, 420), ui::colours::transparent, 0)) << overlay_pixel(750, 420);
+    EXPECT_TRUE(near(overlay_pixel(689, 389), dimmed)) << overlay_pixel(689, 389);
+    // The frame: 5 wide inside the target grown by 12.
+    EXPECT_TRUE(near(overlay_pixel(750, 390), ui::colours::amber)) << overlay_pixel(750, 390);
+    EXPECT_TRUE(near(overlay_pixel(750, 449), ui::colours::amber)) << overlay_pixel(750, 449);
+    EXPECT_TRUE(near(overlay_pixel(750, 386), dimmed)) << overlay_pixel(750, 386);
+
+    // The panel's inside, below its text, is the panel colour.
+    ui::Rect const panel = last_.staging.panel;
+    Pixel const inside = overlay_pixel(panel.min.x + 40, panel.max.y - 10);
+    EXPECT_TRUE(near(inside, ui::colours::panel)) << inside;
+    Pixel const border = overlay_pixel(centre(panel).x, panel.max.y - 1.5f);
+    EXPECT_TRUE(near(border, ui::colours::amber, 2)) << border;
+    server_->run("import -window root " + testing::TempDir() + "mirtel_overlay_click_step.png");
+}
+
+TEST_F(OverlayPixels, ThinkingVeilsTheScreenAndTheEyeGlows) {
+    // At 4.1 s the glow's cycle starts again: its ring is still invisible.
+    show({phase::Thinking{"scan a document"}, SpeechState::Silent}, {0.1, 0.5, 1.2, 2.5, 4.1});
+    ASSERT_EQ(last_.panel, ui::PanelPresence::Shown);
+    EXPECT_TRUE(last_.clickable);
+    ui::Colour const veil{5, 5, 7, 115};
+    EXPECT_TRUE(near(overlay_pixel(100, 100), veil)) << overlay_pixel(100, 100);
+    EXPECT_TRUE(near(overlay_pixel(1000, 150), veil)) << overlay_pixel(1000, 150);
+    // Half way through its cycle the glow's bright ring is 0.54 of the way
+    // from the eye to the farthest corner of the screen: amber over the veil.
+    last_ = run_->frame(5.1);
+    ui::Vec2 const eye = last_.staging.mascot.eye();
+    // The helper rests at the bottom right: the top-left corner is farthest.
+    ui::Vec2 const on_ring = eye * (1 - 0.515f * 1.05f);
+    Pixel const ring = overlay_pixel(static_cast<int>(on_ring.x), static_cast<int>(on_ring.y));
+    EXPECT_GT(ring.r, 50) << ring;
+    EXPECT_GT(ring.r, ring.b + 30) << ring;
+    ui::Rect const panel = last_.staging.panel;
+    Pixel const inside = overlay_pixel(panel.min.x + 40, panel.max.y - 10);
+    EXPECT_TRUE(near(inside, ui::colours::panel)) << inside;
+    server_->run("import -window root " + testing::TempDir() + "mirtel_overlay_thinking.png");
+}
+
+} // namespace
+} // namespace mirtel::ui_host
