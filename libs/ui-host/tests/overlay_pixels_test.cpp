@@ -3,12 +3,15 @@
 
 #include "host_run.h"
 #include "private_x_server.h"
+#include "subprocess.h"
 
 #include "gl_driver.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -139,6 +142,88 @@ TEST_F(OverlayPixels, ThinkingVeilsTheScreenAndTheEyeGlows) {
     Pixel const inside = overlay_pixel(panel.min.x + 40, panel.max.y - 10);
     EXPECT_TRUE(near(inside, ui::colours::panel)) << inside;
     server_->run("import -window root " + testing::TempDir() + "mirtel_overlay_thinking.png");
+}
+
+TEST_F(OverlayPixels, TheOverlayFollowsThePrimaryMonitorWhenTheMonitorsChange) {
+    show({phase::Idle{}, SpeechState::Silent}, {0.1});
+    EXPECT_EQ(run_->host->overlay().frame(), (WindowFrame{0, 0, 1920, 1080}));
+    ASSERT_EQ(server_->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
+    double time = 0.1;
+    EXPECT_TRUE(support::test_fixtures::eventually(
+        [&] {
+            (void)run_->frame(time += 0.1);
+            return run_->host->overlay().frame() == WindowFrame{1000, 300, 800, 600};
+        },
+        std::chrono::seconds(20)));
+}
+
+// The panel's area is where the overlay takes the pointer; elsewhere clicks
+// go through, except while the helper thinks.
+TEST_F(OverlayPixels, TheOverlayTakesThePointerOverThePanelOnly) {
+    phase::ClickStep step;
+    step.step.instruction = "Click the Scan button";
+    step.step.target = {700, 400, 100, 40};
+    step.step_number = 2;
+    show({step, SpeechState::Silent}, {0.5, 1.0, 2.2});
+    ASSERT_EQ(last_.panel, ui::PanelPresence::Shown);
+    ui::Rect const area = last_.staging.panel_area();
+    auto const input = [&] {
+        XSync(reader_, False);
+        int count = 0;
+        int ordering = 0;
+        XRectangle* rectangles =
+            XShapeGetRectangles(reader_, run_->host->overlay().x_window(), ShapeInput, &count, &ordering);
+        std::vector<XRectangle> shape(rectangles, rectangles + count);
+        if (rectangles != nullptr)
+            XFree(rectangles);
+        return shape;
+    };
+    std::vector<XRectangle> const over_panel = input();
+    ASSERT_EQ(over_panel.size(), 1u);
+    EXPECT_NEAR(over_panel[0].x, area.min.x, 1.0);
+    EXPECT_NEAR(over_panel[0].y, area.min.y, 1.0);
+    EXPECT_NEAR(over_panel[0].width, area.width(), 2.0);
+    EXPECT_NEAR(over_panel[0].height, area.height(), 2.0);
+
+    published_.publish({phase::Thinking{"scan"}, SpeechState::Silent});
+    last_ = run_->frame(2.3);
+    std::vector<XRectangle> const thinking = input();
+    ASSERT_EQ(thinking.size(), 1u);
+    EXPECT_EQ(thinking[0].width, 1920);
+    EXPECT_EQ(thinking[0].height, 1080);
+
+    published_.publish({phase::Idle{}, SpeechState::Silent});
+    for (double time : {2.4, 2.7, 3.0})
+        last_ = run_->frame(time);
+    EXPECT_EQ(last_.panel, ui::PanelPresence::Hidden);
+    EXPECT_TRUE(input().empty());
+}
+
+// While the helper thinks a click on the screen cancels, but not one on the
+// panel drawn over the overlay: that click is the panel's.
+TEST_F(OverlayPixels, AClickOnThePanelWhileThinkingIsNotAClickOnTheScreen) {
+    show({phase::Thinking{"scan a document"}, SpeechState::Silent}, {0.5, 1.0, 2.2});
+    ui::Rect const panel = last_.staging.panel;
+    double time = 2.2;
+    auto const commands_after_click = [&](int x, int y) {
+        server_->run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                     " mousedown 1 sleep 0.1 mouseup 1");
+        std::vector<session::Command> received;
+        // The press and the release each take a frame.
+        support::test_fixtures::eventually(
+            [&] {
+                last_ = run_->frame(time += 0.05);
+                while (auto command = run_->commands.try_receive())
+                    received.push_back(*command);
+                return !run_->host->wants_frame() && time > 2.5;
+            },
+            std::chrono::seconds(10));
+        time += 0.5;
+        return std::ranges::count(received, session::Command(session::command::Cancel{}));
+    };
+    // Inside the panel, above its buttons: its quoted request.
+    EXPECT_EQ(commands_after_click(static_cast<int>(panel.min.x + 60), static_cast<int>(panel.min.y + 40)), 0);
+    EXPECT_EQ(commands_after_click(100, 100), 1);
 }
 
 } // namespace

@@ -9,9 +9,14 @@
 #include "private_x_server.h"
 #include "subprocess.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -91,11 +96,13 @@ struct MenuRun {
 };
 
 MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float row_centre,
-                         std::string const& screenshot) {
-    session::PublishedState published(session::State{.phase = session::phase::Idle{}});
+                         std::string const& screenshot, session::PublishedState published,
+                         std::function<void()> const& before = {}) {
     auto [sender, receiver] = session::make_command_channel();
     std::atomic<bool> returned = false;
     std::thread user([&] {
+        if (before)
+            before();
         auto const deadline = Clock::now() + std::chrono::seconds(60);
         std::optional<WindowGeometry> const icon = settled_window("^Help$", deadline);
         std::optional<WindowGeometry> const menu = icon ? open_menu(server, *icon, deadline) : std::nullopt;
@@ -148,12 +155,138 @@ TEST(UserInterface, TheTrayMenusQuitAndSettingsEndItAfterSendingCancel) {
     };
     for (Case const c : {Case{3, UserInterfaceExit::Quit}, Case{2, UserInterfaceExit::OpenSettings}}) {
         std::string const screenshot = c.item == 3 ? std::string(testing::TempDir()) + "tray-menu.png" : std::string();
-        MenuRun const run = choose_from_menu(**server, row_centre(c.item), screenshot);
+        MenuRun const run = choose_from_menu(**server, row_centre(c.item), screenshot,
+                                             session::PublishedState(session::State{.phase = session::phase::Idle{}}));
         ASSERT_TRUE(run.result) << run.result.error();
         EXPECT_EQ(*run.result, c.exit);
         ASSERT_FALSE(run.commands.empty());
         EXPECT_EQ(run.commands.back(), session::Command(session::command::Cancel{}));
     }
+}
+
+// The number of pixels of a screenshot that `keep` holds for.
+template <class Keep>
+int count_pixels(XImage* image, Keep const& keep) {
+    int count = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            unsigned long const pixel = XGetPixel(image, x, y);
+            if (keep(static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
+                     static_cast<int>(pixel & 0xFF)))
+                ++count;
+        }
+    return count;
+}
+
+// What one screenshot shows of the helper.
+struct HelperSeen {
+    bool mascot = false;
+    bool panel = false;
+};
+
+HelperSeen look_at_screen(::Display* display) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, 1280, 800, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    // The mascot's cream body, and the panel's own dark colour over most of its area.
+    int const cream = count_pixels(
+        image, [](int r, int g, int b) { return r > 190 && g > 185 && b > 170 && r - b > 8 && r - b < 40; });
+    int const panel = count_pixels(image, [](int r, int g, int b) {
+        return std::abs(r - ui::colours::panel.r) <= 1 && std::abs(g - ui::colours::panel.g) <= 1 &&
+               std::abs(b - ui::colours::panel.b) <= 1;
+    });
+    XDestroyImage(image);
+    return {cream > 2000, panel > 30000};
+}
+
+// Two busy loops per core, as long as it lives.
+class BusyMachine {
+public:
+    BusyMachine() {
+        for (unsigned core = 0; core < 2 * std::max(1u, std::thread::hardware_concurrency()); ++core)
+            loops_.push_back(support::test_fixtures::start_process({"sh", "-c", "while :; do :; done"},
+                                                                   support::test_fixtures::environment_with({}))
+                                 .value_or(-1));
+    }
+    ~BusyMachine() {
+        for (pid_t loop : loops_)
+            support::test_fixtures::end_process(loop);
+    }
+    BusyMachine(BusyMachine const&) = delete;
+    BusyMachine& operator=(BusyMachine const&) = delete;
+
+private:
+    std::vector<pid_t> loops_;
+};
+
+// With every core busy, the helper moves to a target, its panel grows for a
+// manual step and moves again: screenshots taken all the while never show
+// the mascot without its panel, nor the helper gone.
+TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel) {
+    auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
+    ASSERT_TRUE(server) << server.error();
+    ASSERT_EQ((*server)->run("xlogo -bg '#808080' -fg '#808080' -geometry 1280x800+0+0 >/dev/null 2>&1 &"), 0);
+    TrayProcess const tray;
+
+    session::PublishedState published(session::State{.phase = session::phase::Idle{}});
+    std::vector<HelperSeen> seen;
+    auto const look_while = [&](std::function<void()> const& steps) {
+        ::Display* display = XOpenDisplay(nullptr);
+        std::atomic<bool> done = false;
+        std::thread looking([&] {
+            while (!done)
+                seen.push_back(look_at_screen(display));
+        });
+        steps();
+        done = true;
+        looking.join();
+        XCloseDisplay(display);
+    };
+    auto const publish = [&](session::Phase phase) {
+        published.publish({std::move(phase), session::SpeechState::Silent});
+    };
+    auto const click_step = [](double x, double y) {
+        session::phase::ClickStep step;
+        step.step.instruction = "Click \"Scan\"";
+        step.step.detail = "The button is at the top of the scanner window.";
+        step.step.target = {x, y, 120, 44};
+        step.step_number = 2;
+        return step;
+    };
+    session::phase::ManualStep manual;
+    manual.step.instruction =
+        "Put the letter on the scanner glass, with the written side facing down, and close the lid";
+    manual.step.detail = "Press Next when it lies there.";
+    manual.step_number = 3;
+
+    MenuRun const run = choose_from_menu(**server, row_centre(3), {}, published, [&] {
+        BusyMachine const busy;
+        publish(session::phase::Thinking{"scan a letter"});
+        // Once the helper has faded in, every screenshot shows it whole.
+        ASSERT_TRUE(support::test_fixtures::eventually(
+            [&] {
+                ::Display* display = XOpenDisplay(nullptr);
+                HelperSeen const now = look_at_screen(display);
+                XCloseDisplay(display);
+                return now.mascot && now.panel;
+            },
+            std::chrono::seconds(30)));
+        look_while([&] {
+            for (session::Phase const& phase :
+                 {session::Phase(click_step(100, 150)), session::Phase(manual), session::Phase(click_step(900, 600))}) {
+                publish(phase);
+                // The move takes a second: look through it and a little after.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
+        });
+        publish(session::phase::Idle{});
+    });
+    ASSERT_TRUE(run.result) << run.result.error();
+    ASSERT_GT(seen.size(), 10u);
+    // The mascot narrows to nothing when it turns around, the panel stays.
+    for (std::size_t shot = 0; shot < seen.size(); ++shot)
+        EXPECT_TRUE(seen[shot].panel) << "screenshot " << shot << " of " << seen.size()
+                                      << (seen[shot].mascot ? ": the mascot alone" : ": nothing");
 }
 
 TEST(UserInterface, RefusesToRunOffTheMainThread) {
