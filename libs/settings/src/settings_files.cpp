@@ -5,7 +5,6 @@
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/standard_error.h"
 #include "mirtel/support/unique_fd.h"
-#include "mirtel/support/utf8.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -25,14 +24,12 @@ void report_load_failure(std::string_view message) {
 
 // The notes text; empty when the file does not exist.
 support::Result<std::string> read_notes(std::filesystem::path const& path) {
-    support::Expected<std::string, std::error_code> contents = support::read_whole_file(path);
+    support::Expected<std::string, std::error_code> contents = support::read_whole_text(path);
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return std::string();
         return std::unexpected(path.string() + ": " + support::os_error_text(contents.error()));
     }
-    if (!support::is_valid_utf8(*contents))
-        return std::unexpected(path.string() + ": Not valid UTF-8 text");
     return std::move(*contents);
 }
 
