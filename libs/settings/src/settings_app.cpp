@@ -279,6 +279,7 @@ void SettingsApp::page(SettingsTexts const& texts, configuration::Language langu
             break;
         case SettingsPage::ComputerNotes:
             load_failed_banner(texts);
+            unreadable_notes_banner(texts);
             computer_notes_page(visible_bottom);
             break;
         }
@@ -328,8 +329,18 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
 }
 
 void SettingsApp::load_failed_banner(SettingsTexts const& texts) {
-    if (!files_.load_failed())
-        return;
+    if (files_.load_failed())
+        banner({texts.load_failed});
+}
+
+void SettingsApp::unreadable_notes_banner(SettingsTexts const& texts) {
+    if (std::optional<UnreadableNotes> const& notes = files_.unreadable_notes())
+        banner({texts.notes_unreadable, notes->path.string() + ": " + notes->reason});
+}
+
+// A frame outlined in the error colour, as wide as the page, holding each
+// of `lines` as a wrapping label.
+void SettingsApp::banner(std::initializer_list<std::string_view> lines) {
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     float const width = ImGui::GetContentRegionAvail().x;
     ImGui::BeginGroup();
@@ -337,7 +348,10 @@ void SettingsApp::load_failed_banner(SettingsTexts const& texts) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 32);
     ImGui::PushFont(settings_font(small_text_size));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::error));
-    ImGui::TextUnformatted(texts.load_failed.data(), texts.load_failed.data() + texts.load_failed.size());
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 4));
+    for (std::string_view const line : lines)
+        ImGui::TextUnformatted(line.data(), line.data() + line.size());
+    ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     ImGui::PopFont();
     ImGui::PopTextWrapPos();
@@ -398,7 +412,9 @@ void SettingsApp::computer_notes_page(float visible_bottom) {
     float const rows = std::max(8.0f, std::floor((space - 24 - 20) / row));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 10));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
-    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20));
+    // Notes that could not be read are not replaced, so they are not edited.
+    ImGuiInputTextFlags const flags = files_.unreadable_notes() ? ImGuiInputTextFlags_ReadOnly : 0;
+    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20), flags);
     ImGui::PopStyleColor();
     widgets::frame_state_outline();
     ImGui::PopStyleVar();

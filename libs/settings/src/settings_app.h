@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace mirtel::settings {
 
@@ -45,6 +47,8 @@ private:
     void preferences_page(SettingsTexts const& texts);
     void computer_notes_page(float visible_bottom);
     void load_failed_banner(SettingsTexts const& texts);
+    void unreadable_notes_banner(SettingsTexts const& texts);
+    static void banner(std::initializer_list<std::string_view> lines);
 
     SettingsFiles files_;
     AccountState account_;
