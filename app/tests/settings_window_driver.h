@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -32,6 +34,47 @@ constexpr int field_x = 634; // the Preferences page's fields
 constexpr int language_field_y = 122;
 constexpr int lithuanian_choice_y = 250; // in the open language list
 constexpr int shortcut_field_y = 172;
+
+// A picture of the screen, read once, for reading many of its pixels.
+class ScreenPicture {
+public:
+    struct Colour {
+        int red, green, blue;
+        bool operator==(Colour const&) const = default;
+    };
+
+    // From a binary PPM image, as ImageMagick writes it; empty when it is not one.
+    explicit ScreenPicture(std::string const& ppm) {
+        std::istringstream stream(ppm);
+        std::string magic;
+        int depth = 0;
+        stream >> magic >> width_ >> height_ >> depth;
+        stream.get();
+        if (magic != "P6" || depth != 255 || width_ <= 0 || height_ <= 0) {
+            width_ = height_ = 0;
+            return;
+        }
+        pixels_ = ppm.substr(static_cast<std::size_t>(stream.tellg()));
+        if (pixels_.size() < static_cast<std::size_t>(width_) * height_ * 3)
+            width_ = height_ = 0;
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Black outside the picture.
+    Colour at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return {0, 0, 0};
+        auto const offset = (static_cast<std::size_t>(y) * width_ + x) * 3;
+        auto channel = [&](std::size_t index) { return static_cast<unsigned char>(pixels_[offset + index]); };
+        return {channel(0), channel(1), channel(2)};
+    }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::string pixels_;
+};
 
 // Waits, polling, for `condition`; false if it has not held within a limit
 // far beyond what it needs (the limit only ends a broken run).
@@ -130,6 +173,21 @@ public:
             pclose(output);
         }
         return answer;
+    }
+
+    // The whole screen as it is now.
+    ScreenPicture picture() const {
+        std::string const path = (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / ".picture.png").string();
+        std::filesystem::create_directories(MIRTEL_SCREENSHOT_DIR);
+        x_server_.run("import -window root " + path);
+        std::string ppm;
+        if (FILE* output = popen(("convert " + path + " -depth 8 ppm:-").c_str(), "r")) {
+            char buffer[65536];
+            while (std::size_t const read = fread(buffer, 1, sizeof buffer, output))
+                ppm.append(buffer, read);
+            pclose(output);
+        }
+        return ScreenPicture(ppm);
     }
 
     // Saves the screen as <name>.png among the window tests' pictures.

@@ -23,8 +23,13 @@ using widgets::add_space;
 using widgets::ButtonKind;
 
 constexpr float sidebar_width = 216;
-constexpr float save_bar_height = 14 + 36 + 14;
 constexpr float interactive_height = 36;
+// The save bar's inner margins, and the extra space between its button and
+// the outcome line (on top of the item spacing).
+constexpr float save_bar_margin_x = 32;
+constexpr float save_bar_margin_y = 14;
+constexpr float outcome_space = 8;
+constexpr float status_icon_side = 18;
 
 std::string text(std::string_view view) {
     return std::string(view);
@@ -91,9 +96,11 @@ class CentredRow {
 public:
     explicit CentredRow(float height = interactive_height) : top_(ImGui::GetCursorPosY()), height_(height) {}
 
-    void next(float item_height) {
+    // Places the next item, `extra_space` further right than the item
+    // spacing asks.
+    void next(float item_height, float extra_space = 0) {
         if (started_)
-            ImGui::SameLine();
+            ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + extra_space);
         started_ = true;
         widgets::centre_next_item(top_, height_, item_height);
     }
@@ -133,6 +140,53 @@ void waiting(std::string_view line) {
     row.end();
 }
 
+// The save bar's line after its button: the outcome of the latest save, or
+// the note before any.
+struct OutcomeLine {
+    std::optional<widgets::StatusIcon> icon;
+    std::string text;
+    theme::Colour colour;
+};
+
+OutcomeLine outcome_line(std::optional<SaveOutcome> const& outcome, SettingsTexts const& texts) {
+    if (!outcome)
+        return {std::nullopt, text(texts.save_note), palette::weak_text};
+    auto failure = [](std::string line) { return OutcomeLine{widgets::StatusIcon::Problem, line, palette::error}; };
+    return std::visit(
+        Overloaded{
+            [&](save_outcome::Saved) {
+                return OutcomeLine{widgets::StatusIcon::Ok, text(texts.saved), palette::success};
+            },
+            [&](save_outcome::InvalidShortcut) {
+                return failure(text(texts.not_saved) + " " + text(texts.invalid_shortcut));
+            },
+            [&](save_outcome::WriteFailed const& failed) { return failure(text(texts.not_saved) + " " + failed.text); },
+        },
+        *outcome);
+}
+
+// Where the save bar's line goes, and how high the bar is: its height
+// follows the line, which wraps to as many lines as it needs. In whole
+// pixels, so that the line above the bar stays on the pixel grid.
+struct SaveBarLayout {
+    float text_height;
+    float row_height;
+    float height;
+};
+
+SaveBarLayout save_bar_layout(float bar_width, OutcomeLine const& line, std::string_view save_label) {
+    float const spacing = ImGui::GetStyle().ItemSpacing.x;
+    float text_left =
+        save_bar_margin_x + widgets::button_width(save_label, widgets::regular_button) + spacing + outcome_space;
+    if (line.icon)
+        text_left += status_icon_side + spacing;
+    float const wrap_width = std::max(1.0f, bar_width - save_bar_margin_x - text_left);
+    float const text_height =
+        settings_font(small_text_size)->CalcTextSizeA(small_text_size, FLT_MAX, wrap_width, line.text.c_str()).y;
+    float const row_height = std::max({widgets::regular_button.height, status_icon_side, text_height});
+    return {text_height, row_height, std::ceil(save_bar_margin_y + row_height + save_bar_margin_y)};
+}
+
 template <class Value, std::size_t count>
 void choice_row(std::string_view label, char const* id, std::optional<Value>& value,
                 std::array<Value, count> const& choices, std::array<std::string_view, count> const& labels) {
@@ -170,17 +224,19 @@ void SettingsApp::frame(std::function<void(char const*)> const& set_title) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
     sidebar(texts);
+    float const bar_height = page_ == SettingsPage::Account ? 0 : save_bar_height(texts);
     if (page_ != SettingsPage::Account)
-        save_bar(texts);
-    page(texts, language);
+        save_bar(texts, bar_height);
+    page(texts, language, bar_height);
     ImGui::End();
 }
 
 void SettingsApp::sidebar(SettingsTexts const& texts) {
     ImVec2 const size(sidebar_width, ImGui::GetWindowHeight());
-    ImGui::GetWindowDrawList()->AddLine(ImGui::GetWindowPos() + ImVec2(sidebar_width + 0.5f, 0),
-                                        ImGui::GetWindowPos() + ImVec2(sidebar_width + 0.5f, size.y),
-                                        palette::packed(palette::line));
+    // One column of pixels, not a line between two.
+    ImVec2 const origin = ImGui::GetWindowPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(
+        origin + ImVec2(sidebar_width, 0), origin + ImVec2(sidebar_width + 1, size.y), palette::packed(palette::line));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 0));
     if (begin_panel("sidebar", ImVec2(0, 0), size, palette::sidebar, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
         add_space(22);
@@ -201,52 +257,47 @@ void SettingsApp::sidebar(SettingsTexts const& texts) {
     ImGui::PopStyleVar();
 }
 
-void SettingsApp::save_bar(SettingsTexts const& texts) {
+float SettingsApp::save_bar_height(SettingsTexts const& texts) const {
+    float const width = ImGui::GetWindowWidth() - (sidebar_width + 1);
+    return save_bar_layout(width, outcome_line(files_.last_save(), texts), texts.save).height;
+}
+
+void SettingsApp::save_bar(SettingsTexts const& texts, float height) {
     float const left = sidebar_width + 1;
     ImVec2 const window_size = ImGui::GetWindowSize();
-    float const top = window_size.y - save_bar_height;
-    ImGui::GetWindowDrawList()->AddLine(ImGui::GetWindowPos() + ImVec2(left, top - 0.5f),
-                                        ImGui::GetWindowPos() + ImVec2(window_size.x, top - 0.5f),
-                                        palette::packed(palette::line));
-    if (begin_panel("save_bar", ImVec2(left, top), ImVec2(window_size.x - left, save_bar_height), palette::page)) {
-        widgets::keep_right_margin(32);
-        ImGui::SetCursorPos(ImVec2(32, 14));
-        CentredRow row;
+    float const top = window_size.y - height;
+    // One row of pixels right above the bar.
+    ImVec2 const origin = ImGui::GetWindowPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(origin + ImVec2(left, top - 1), origin + ImVec2(window_size.x, top),
+                                              palette::packed(palette::line));
+    if (begin_panel("save_bar", ImVec2(left, top), ImVec2(window_size.x - left, height), palette::page)) {
+        widgets::keep_right_margin(save_bar_margin_x);
+        ImGui::SetCursorPos(ImVec2(save_bar_margin_x, save_bar_margin_y));
+        float const width = window_size.x - left;
+        OutcomeLine line = outcome_line(files_.last_save(), texts);
+        SaveBarLayout layout = save_bar_layout(width, line, texts.save);
+        CentredRow row(layout.row_height);
         row.next(widgets::regular_button.height);
-        if (widgets::button(texts.save, ButtonKind::Primary, true, widgets::regular_button))
+        if (widgets::button(texts.save, ButtonKind::Primary, true, widgets::regular_button)) {
+            // The new line shows at once; the bar takes its height from the
+            // next frame, which the click has asked for.
             files_.save();
-        ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + 8);
-        if (!files_.last_save()) {
-            row.next(widgets::line_height(small_text_size));
-            widgets::note(texts.save_note);
-        } else {
-            auto failure = [&](std::string const& line) {
-                row.next(18);
-                widgets::status_icon(widgets::StatusIcon::Problem);
-                row.next(widgets::line_height(small_text_size));
-                widgets::wrapped_label(line, small_text_size, palette::error);
-            };
-            std::visit(Overloaded{
-                           [&](save_outcome::Saved) {
-                               row.next(18);
-                               widgets::status_icon(widgets::StatusIcon::Ok);
-                               row.next(widgets::line_height(small_text_size));
-                               widgets::wrapped_label(texts.saved, small_text_size, palette::success);
-                           },
-                           [&](save_outcome::InvalidShortcut) {
-                               failure(text(texts.not_saved) + " " + text(texts.invalid_shortcut));
-                           },
-                           [&](save_outcome::WriteFailed const& failed) {
-                               failure(text(texts.not_saved) + " " + failed.text);
-                           },
-                       },
-                       *files_.last_save());
+            line = outcome_line(files_.last_save(), texts);
+            layout = save_bar_layout(width, line, texts.save);
         }
+        if (line.icon) {
+            row.next(status_icon_side, outcome_space);
+            widgets::status_icon(*line.icon);
+            row.next(layout.text_height);
+        } else {
+            row.next(layout.text_height, outcome_space);
+        }
+        widgets::wrapped_label(line.text, small_text_size, line.colour);
     }
     ImGui::EndChild();
 }
 
-void SettingsApp::page(SettingsTexts const& texts, configuration::Language language) {
+void SettingsApp::page(SettingsTexts const& texts, configuration::Language language, float save_bar_height) {
     float const left = sidebar_width + 1;
     ImVec2 const window_size = ImGui::GetWindowSize();
     float const bottom = page_ == SettingsPage::Account ? window_size.y : window_size.y - save_bar_height - 1;
@@ -343,8 +394,9 @@ void SettingsApp::unreadable_notes_banner(SettingsTexts const& texts) {
 void SettingsApp::banner(std::initializer_list<std::string_view> lines) {
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     float const width = ImGui::GetContentRegionAvail().x;
+    // Every line of the group starts where the group does.
+    ImGui::SetCursorScreenPos(corner + ImVec2(16, 12));
     ImGui::BeginGroup();
-    ImGui::SetCursorPos(ImGui::GetCursorPos() + ImVec2(16, 12));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 32);
     ImGui::PushFont(settings_font(small_text_size));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::error));

@@ -41,8 +41,9 @@ public:
 
 private:
     void sidebar(SettingsTexts const& texts);
-    void save_bar(SettingsTexts const& texts);
-    void page(SettingsTexts const& texts, configuration::Language language);
+    float save_bar_height(SettingsTexts const& texts) const;
+    void save_bar(SettingsTexts const& texts, float height);
+    void page(SettingsTexts const& texts, configuration::Language language, float save_bar_height);
     void account_page(SettingsTexts const& texts, configuration::Language language);
     void preferences_page(SettingsTexts const& texts);
     void computer_notes_page(float visible_bottom);

@@ -32,11 +32,15 @@ void centre_next_item(float row_top, float row_height, float height) {
     ImGui::SetCursorPosY(row_top + std::max(0.0f, (row_height - height) / 2));
 }
 
+float button_width(std::string_view label, ButtonSize size) {
+    return text_size(settings_font(size.text_size), size.text_size, label).x + 2 * size.padding;
+}
+
 bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize size) {
     float const opacity = enabled ? 1.0f : 0.4f;
     ImFont* font = settings_font(size.text_size);
     ImVec2 const label_size = text_size(font, size.text_size, label);
-    ImVec2 const extent(label_size.x + 2 * size.padding, size.height);
+    ImVec2 const extent(button_width(label, size), size.height);
     ImVec2 const corner = ImGui::GetCursorScreenPos();
 
     bool clicked = false;
@@ -122,7 +126,7 @@ void form_row(std::string_view label, std::function<void()> const& field) {
     float const left = ImGui::GetCursorPosX();
 
     ImFont* font = settings_font(body_text_size);
-    float const wrap = label_width - ImGui::GetStyle().ItemSpacing.x;
+    float const wrap = label_width;
     float const label_text_height = text_size(font, body_text_size, label, wrap).y;
     ImGui::BeginGroup();
     centre_next_item(row_top, label_height, label_text_height);
@@ -135,7 +139,7 @@ void form_row(std::string_view label, std::function<void()> const& field) {
     float const label_bottom =
         std::max(row_top + label_height, ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY());
 
-    ImGui::SetCursorPos(ImVec2(left + label_width, row_top));
+    ImGui::SetCursorPos(ImVec2(left + label_width + ImGui::GetStyle().ItemSpacing.x, row_top));
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
     ImGui::PushItemWidth(-FLT_MIN);

@@ -40,6 +40,9 @@ inline constexpr ButtonSize large_button{56, 20, 36};
 // from the keyboard).
 bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize size);
 
+// The width of that button.
+float button_width(std::string_view label, ButtonSize size);
+
 enum class StatusIcon {
     Ok,
     Problem,
@@ -59,7 +62,8 @@ void wrapped_label(std::string_view text, float size, theme::Colour colour);
 void note(std::string_view text);
 
 // A label of 172 × 36 points (or taller when it wraps) left of a field group
-// that takes the rest of the width; `field` draws into the group.
+// that takes the rest of the width after the item spacing; `field` draws
+// into the group.
 void form_row(std::string_view label, std::function<void()> const& field);
 
 // A combo box over a fixed list of choices, as wide as the space available;
