@@ -175,6 +175,10 @@ public:
         return answer;
     }
 
+    // Presses and releases a key (an xdotool key name such as "Tab" or
+    // "shift+Tab") at once, as a quick typist does.
+    void key(std::string const& name) const { x_server_.run("xdotool key " + name); }
+
     // The whole screen as it is now.
     ScreenPicture picture() const {
         std::string const path = (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / ".picture.png").string();

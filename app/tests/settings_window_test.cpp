@@ -178,8 +178,73 @@ TEST_F(SettingsWindowTest, AnInvalidShortcutIsNotSavedUntilCorrected) {
     EXPECT_EQ(contents_of(configuration_file()), "shortcut = \"Ctrl+KeyH\"\n");
 }
 
+// Where a control's focus ring passes: 3 pixels out from the control's
+// left edge (its top edge for the Save button), on the pixel grid.
+struct FocusStop {
+    char const* control;
+    int x;
+    int y;
+};
+
+constexpr FocusStop account_row{"the Account row", 9, account_row_y};
+constexpr FocusStop preferences_row{"the Preferences row", 9, preferences_row_y};
+constexpr FocusStop computer_notes_row{"the Computer notes row", 9, computer_notes_row_y};
+constexpr FocusStop save_button{"the Save button", 280, 587};
 // Inside the Save button, left of its label.
 constexpr int save_button_padding_x = 253;
+
+TEST_F(SettingsWindowTest, TabMovesTheFocusRingThroughEveryControlInOrderAndTheKeysActivateThem) {
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    FocusStop const* shown = nullptr;
+    // Presses `keys` and waits for the ring to show at `stop` alone.
+    auto move_focus = [&](std::string const& keys, FocusStop const& stop) {
+        SCOPED_TRACE(stop.control);
+        window->key(keys);
+        FocusStop const* const before = shown;
+        EXPECT_TRUE(eventually([&] {
+            ScreenPicture const picture = window->picture();
+            return picture.at(stop.x, stop.y) == accent && (!before || picture.at(before->x, before->y) != accent);
+        }));
+        shown = &stop;
+    };
+    move_focus("Tab", account_row);
+    move_focus("Tab", preferences_row);
+    // Space shows the page of the focused row, whose save bar brings the
+    // Save button.
+    window->key("space");
+    ASSERT_TRUE(eventually([&] { return window->picture().at(save_button_padding_x, save_y) == accent; }));
+
+    FocusStop const form[] = {
+        computer_notes_row,
+        {"the Language field", 428, language_field_y},
+        {"the Shortcut field", 428, shortcut_field_y},
+        {"the Shortcut mode field", 428, 255},
+        {"the check box", 428, 306},
+        save_button,
+        account_row,
+    };
+    for (FocusStop const& stop : form)
+        move_focus("Tab", stop);
+    move_focus("shift+Tab", save_button);
+    EXPECT_TRUE(window->screenshot("settings-en-keyboard-focus"));
+
+    // Enter clicks the focused button.
+    window->key("Return");
+    EXPECT_TRUE(eventually([&] { return fs::exists(configuration_file()); }));
+}
+
+TEST_F(SettingsWindowTest, EscapeClosesAnOpenList) {
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    // A point right of the help note, which the open language list covers.
+    constexpr int x = 840, y = 230;
+    ASSERT_EQ(window->picture().at(x, y), page_colour);
+    window->click(field_x, language_field_y);
+    ASSERT_TRUE(eventually([&] { return window->picture().at(x, y) != page_colour; }));
+    window->key("Escape");
+    EXPECT_TRUE(eventually([&] { return window->picture().at(x, y) == page_colour; }));
+    EXPECT_FALSE(fs::exists(configuration_file()));
+}
 
 TEST_F(SettingsWindowTest, TheSaveBarGrowsWithAFailureOfThreeLinesAndKeepsItInTheWindow) {
     // A notes directory that cannot be made, with a long path.

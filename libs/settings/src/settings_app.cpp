@@ -66,13 +66,15 @@ void sidebar_header(ImTextureID logo, std::string_view subtitle) {
     draw_text(corner + ImVec2(48, 40 - 1 - subtitle_height), small_text_size, palette::text, subtitle);
 }
 
-bool sidebar_row(std::string_view label, bool selected) {
+bool sidebar_row(std::string_view label, bool selected, TabOrder& tab_order) {
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     ImVec2 const extent(ImGui::GetContentRegionAvail().x, 38);
     ImGui::PushID(label.data(), label.data() + label.size());
     bool const clicked = ImGui::InvisibleButton("row", extent);
     ImGui::PopID();
-    bool const hovered = ImGui::IsItemHovered();
+    tab_order.add_last_item();
+    widgets::focus_ring_of_last_item();
+    bool const hovered = widgets::under_pointer();
     if (hovered)
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     ImDrawList& draw = *ImGui::GetWindowDrawList();
@@ -189,8 +191,11 @@ SaveBarLayout save_bar_layout(float bar_width, OutcomeLine const& line, std::str
 
 template <class Value, std::size_t count>
 void choice_row(std::string_view label, char const* id, std::optional<Value>& value,
-                std::array<Value, count> const& choices, std::array<std::string_view, count> const& labels) {
+                std::array<Value, count> const& choices, std::array<std::string_view, count> const& labels,
+                TabOrder& tab_order) {
     widgets::form_row(label, [&] {
+        // Taken before the combo box, whose open list comes right after it.
+        tab_order.add(ImGui::GetID(id));
         std::size_t selected = 0;
         for (std::size_t index = 0; index < count; ++index)
             if (value && *value == choices[index])
@@ -208,7 +213,7 @@ SettingsApp::SettingsApp(std::filesystem::path home, std::shared_ptr<CloudAccoun
     account_.check_status();
 }
 
-void SettingsApp::frame(std::function<void(char const*)> const& set_title) {
+void SettingsApp::frame(std::function<void(char const*)> const& set_title, int tab_moves) {
     configuration::Language const language = files_.form.file.effective_language();
     SettingsTexts const& texts = settings_texts(language);
     if (shown_language_ != language) {
@@ -223,11 +228,14 @@ void SettingsApp::frame(std::function<void(char const*)> const& set_title) {
     ImGui::Begin("settings", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    tab_order_.begin_frame(tab_moves);
+    // Drawn in the order the keyboard's focus goes through them.
     sidebar(texts);
     float const bar_height = page_ == SettingsPage::Account ? 0 : save_bar_height(texts);
+    page(texts, language, bar_height);
     if (page_ != SettingsPage::Account)
         save_bar(texts, bar_height);
-    page(texts, language, bar_height);
+    tab_order_.end_frame();
     ImGui::End();
 }
 
@@ -249,7 +257,7 @@ void SettingsApp::sidebar(SettingsTexts const& texts) {
             {SettingsPage::ComputerNotes, texts.computer_notes_title},
         };
         for (auto const& [row_page, label] : rows)
-            if (sidebar_row(label, page_ == row_page))
+            if (sidebar_row(label, page_ == row_page, tab_order_))
                 page_ = row_page;
         ImGui::PopStyleVar();
     }
@@ -278,7 +286,9 @@ void SettingsApp::save_bar(SettingsTexts const& texts, float height) {
         SaveBarLayout layout = save_bar_layout(width, line, texts.save);
         CentredRow row(layout.row_height);
         row.next(widgets::regular_button.height);
-        if (widgets::button(texts.save, ButtonKind::Primary, true, widgets::regular_button)) {
+        bool const clicked = widgets::button(texts.save, ButtonKind::Primary, true, widgets::regular_button);
+        tab_order_.add_last_item();
+        if (clicked) {
             // The new line shows at once; the bar takes its height from the
             // next frame, which the click has asked for.
             files_.save();
@@ -349,7 +359,10 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
                    [&](account_knowledge::SignedOut) {
                        widgets::note(texts.sign_in_note);
                        add_space(6);
-                       if (widgets::button(texts.sign_in, ButtonKind::Primary, !busy, widgets::large_button))
+                       bool const clicked =
+                           widgets::button(texts.sign_in, ButtonKind::Primary, !busy, widgets::large_button);
+                       tab_order_.add_last_item();
+                       if (clicked)
                            account_.sign_in(language);
                        if (running == AccountOperation::SignIn)
                            waiting(texts.finish_in_browser);
@@ -361,12 +374,18 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
                    [&](account_knowledge::Known const& known) {
                        widgets::form_row(texts.email, [&] { account_value(known.status.email); });
                        add_space(12);
-                       if (widgets::button(texts.sign_out, ButtonKind::Secondary, !busy, widgets::regular_button))
+                       bool const clicked =
+                           widgets::button(texts.sign_out, ButtonKind::Secondary, !busy, widgets::regular_button);
+                       tab_order_.add_last_item();
+                       if (clicked)
                            account_.sign_out();
                    },
                    [&](account_knowledge::CheckFailed const& failed) {
                        widgets::form_row(texts.email, [&] { account_value(failed.email); });
-                       if (widgets::button(texts.try_again, ButtonKind::Secondary, !busy, widgets::regular_button))
+                       bool const clicked =
+                           widgets::button(texts.try_again, ButtonKind::Secondary, !busy, widgets::regular_button);
+                       tab_order_.add_last_item();
+                       if (clicked)
                            account_.check_status();
                    },
                },
@@ -419,7 +438,7 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
     choice_row<LanguagePreference, 4>(
         texts.language, "##language", form.file.language,
         {LanguagePreference::Auto, LanguagePreference::It, LanguagePreference::En, LanguagePreference::Lt},
-        {texts.language_automatic, "Italiano", "English", "Lietuvi\u0173"});
+        {texts.language_automatic, "Italiano", "English", "Lietuvi\u0173"}, tab_order_);
 
     widgets::form_row(texts.shortcut, [&] {
         float const font_size = settings_font(body_text_size)->FontSize;
@@ -429,14 +448,16 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
         ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
         ImGui::InputTextWithHint("##shortcut", "F12", &form.shortcut);
         ImGui::PopStyleColor();
+        tab_order_.add_last_item();
         widgets::frame_state_outline();
+        widgets::focus_ring_of_last_item();
         ImGui::PopStyleVar();
         widgets::note(texts.shortcut_help);
     });
 
     choice_row<ShortcutMode, 2>(texts.shortcut_mode, "##shortcut_mode", form.file.shortcut_mode,
                                 {ShortcutMode::PushToTalk, ShortcutMode::Press},
-                                {texts.shortcut_mode_hold, texts.shortcut_mode_press});
+                                {texts.shortcut_mode_hold, texts.shortcut_mode_press}, tab_order_);
 
     widgets::form_row(texts.voice, [&] {
         bool checked = form.file.read_aloud.value_or(true);
@@ -453,6 +474,8 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
             else
                 form.file.read_aloud = false;
         }
+        tab_order_.add_last_item();
+        widgets::focus_ring_of_last_item();
         ImGui::PopStyleColor();
         ImGui::PopStyleVar();
     });
@@ -468,7 +491,9 @@ void SettingsApp::computer_notes_page(float visible_bottom) {
     ImGuiInputTextFlags const flags = files_.unreadable_notes() ? ImGuiInputTextFlags_ReadOnly : 0;
     ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20), flags);
     ImGui::PopStyleColor();
+    tab_order_.add_last_item();
     widgets::frame_state_outline();
+    widgets::focus_ring_of_last_item();
     ImGui::PopStyleVar();
 }
 

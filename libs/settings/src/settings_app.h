@@ -4,6 +4,7 @@
 #include "mirtel/settings/account_state.h"
 #include "mirtel/settings/settings_files.h"
 #include "mirtel/settings/settings_texts.h"
+#include "tab_order.h"
 
 #include <imgui.h>
 
@@ -32,9 +33,14 @@ public:
     SettingsApp(std::filesystem::path home, std::shared_ptr<CloudAccount> account,
                 std::shared_ptr<RedrawRequester> redraw, ImTextureID logo);
 
+    // Before ImGui::NewFrame: the keyboard's part that Dear ImGui must not
+    // see as it is (Tab, Enter outside text fields).
+    void before_frame(ImGuiIO& io) { tab_order_.before_frame(io); }
+
     // One frame of the whole window. `set_title` is called when the language
-    // shown changes (on the first frame too).
-    void frame(std::function<void(char const*)> const& set_title);
+    // shown changes (on the first frame too); `tab_moves` is how many times
+    // Tab was pressed since the last frame (Shift+Tab counts -1).
+    void frame(std::function<void(char const*)> const& set_title, int tab_moves = 0);
 
     // Something on screen moves (the spinner): the window keeps drawing.
     bool animating() const { return animating_; }
@@ -53,6 +59,7 @@ private:
 
     SettingsFiles files_;
     AccountState account_;
+    TabOrder tab_order_;
     ImTextureID logo_;
     SettingsPage page_ = SettingsPage::Account;
     std::optional<configuration::Language> shown_language_;

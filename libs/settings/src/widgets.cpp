@@ -49,8 +49,8 @@ bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize si
     ImGui::PushID(label.data(), label.data() + label.size());
     if (enabled) {
         clicked = ImGui::InvisibleButton("button", extent);
-        hovered = ImGui::IsItemHovered();
-        focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
+        hovered = under_pointer();
+        focused = keyboard_focused();
         if (hovered)
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     } else {
@@ -61,7 +61,7 @@ bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize si
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     ImVec2 const far_corner = corner + extent;
     if (focused)
-        draw.AddRect(corner + ImVec2(-3, -3), far_corner + ImVec2(3, 3), palette::packed(palette::accent), 11, 0, 1.5f);
+        focus_ring(draw, corner, far_corner);
     if (kind == ButtonKind::Primary) {
         theme::Colour const fill = hovered ? palette::amber_hovered : palette::accent;
         draw.AddRectFilled(corner, far_corner, palette::packed(theme::scaled(fill, opacity)), 8);
@@ -75,6 +75,23 @@ bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize si
     draw.AddText(font, size.text_size, label_corner, palette::packed(theme::scaled(label_colour, opacity)),
                  label.data(), label.data() + label.size());
     return clicked;
+}
+
+bool under_pointer() {
+    return !GImGui->NavDisableMouseHover && ImGui::IsItemHovered();
+}
+
+bool keyboard_focused() {
+    return ImGui::IsItemFocused() && !GImGui->NavDisableHighlight;
+}
+
+void focus_ring(ImDrawList& draw, ImVec2 min, ImVec2 max) {
+    draw.AddRect(min + ImVec2(-3, -3), max + ImVec2(3, 3), palette::packed(palette::accent), 11, 0, 1.5f);
+}
+
+void focus_ring_of_last_item() {
+    if (keyboard_focused())
+        focus_ring(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
 void status_icon(StatusIcon icon) {
@@ -175,12 +192,16 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
             ImGui::PushID(static_cast<int>(index));
             if (ImGui::Selectable(label.c_str(), index == selected, 0, ImVec2(0, 30)))
                 picked = index;
+            // A list opened from the keyboard starts at the current choice.
+            if (index == selected)
+                ImGui::SetItemDefaultFocus();
             ImGui::PopID();
         }
         ImGui::PopStyleVar(2);
         ImGui::EndCombo();
     } else {
         frame_state_outline();
+        focus_ring_of_last_item();
     }
     ImGui::PopStyleColor();
     return picked;
@@ -212,7 +233,7 @@ void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max) {
 
 void frame_state_outline() {
     outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::IsItemActive(),
-            ImGui::IsItemHovered());
+            under_pointer());
 }
 
 void keep_right_margin(float margin) {

@@ -43,6 +43,22 @@ bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize si
 // The width of that button.
 float button_width(std::string_view label, ButtonSize size);
 
+// True when the pointer is over the item just added. Dear ImGui counts the
+// keyboard's focus as hovering too, but under the pointer is where a control
+// looks lighter and the pointer a hand.
+bool under_pointer();
+
+// True when the item just added has the keyboard focus and the focus is
+// shown (it is hidden again once the pointer clicks).
+bool keyboard_focused();
+
+// The focus ring around the rectangle min..max: grown by 3, corner radius
+// 11, 1.5 wide in the accent colour.
+void focus_ring(ImDrawList& draw, ImVec2 min, ImVec2 max);
+
+// The focus ring around the item just added, when it has the keyboard focus.
+void focus_ring_of_last_item();
+
 enum class StatusIcon {
     Ok,
     Problem,
