@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -160,7 +161,7 @@ public:
 
     // The screen's pixel at (x, y) as ImageMagick writes it, "srgb(r,g,b)".
     std::string pixel(int x, int y) const {
-        std::string const path = (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / ".probe.png").string();
+        std::string const path = private_path("probe");
         std::filesystem::create_directories(MIRTEL_SCREENSHOT_DIR);
         x_server_.run("import -window root " + path);
         std::string const command =
@@ -172,6 +173,7 @@ public:
                 answer += buffer;
             pclose(output);
         }
+        std::filesystem::remove(path);
         return answer;
     }
 
@@ -179,13 +181,10 @@ public:
     // "shift+Tab") at once, as a quick typist does.
     void key(std::string const& name) const { x_server_.run("xdotool key " + name); }
 
-    // The whole screen as it is now.
+    // The whole screen as it is now (DISPLAY names the test's X server).
     ScreenPicture picture() const {
-        std::string const path = (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / ".picture.png").string();
-        std::filesystem::create_directories(MIRTEL_SCREENSHOT_DIR);
-        x_server_.run("import -window root " + path);
         std::string ppm;
-        if (FILE* output = popen(("convert " + path + " -depth 8 ppm:-").c_str(), "r")) {
+        if (FILE* output = popen("import -window root -depth 8 ppm:-", "r")) {
             char buffer[65536];
             while (std::size_t const read = fread(buffer, 1, sizeof buffer, output))
                 ppm.append(buffer, read);
@@ -204,6 +203,13 @@ public:
     }
 
 private:
+    // A file of this process's own among the pictures: window tests run
+    // side by side.
+    static std::string private_path(std::string const& name) {
+        return (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / ("." + name + "-" + std::to_string(getpid()) + ".png"))
+            .string();
+    }
+
     x11::test_fixtures::PrivateXServer const& x_server_;
     pid_t process_ = 0;
 };

@@ -45,6 +45,9 @@ int count_pixels(ScreenPicture const& picture, int left, int top, int right, int
     return count;
 }
 
+// Inside the Save button, left of its label.
+constexpr int save_button_padding_x = 253;
+
 // The settings window over a fake cloud where ada@example.com is signed in.
 class SettingsWindowTest : public SettingsWindowFixture {
 protected:
@@ -66,6 +69,16 @@ protected:
         ASSERT_TRUE(open_window());
         ASSERT_TRUE(window->shows_title("Mirtel settings"));
         show_preferences();
+    }
+
+    // The screen once the Preferences page shows, with its Save button.
+    ScreenPicture preferences_picture() {
+        ScreenPicture picture = window->picture();
+        EXPECT_TRUE(eventually([&] {
+            picture = window->picture();
+            return picture.at(save_button_padding_x, save_y) == accent;
+        }));
+        return picture;
     }
 
     fs::path configuration_file() const { return cloud.home.path() / ".config/mirtel/config.toml"; }
@@ -190,8 +203,6 @@ constexpr FocusStop account_row{"the Account row", 9, account_row_y};
 constexpr FocusStop preferences_row{"the Preferences row", 9, preferences_row_y};
 constexpr FocusStop computer_notes_row{"the Computer notes row", 9, computer_notes_row_y};
 constexpr FocusStop save_button{"the Save button", 280, 587};
-// Inside the Save button, left of its label.
-constexpr int save_button_padding_x = 253;
 
 TEST_F(SettingsWindowTest, TabMovesTheFocusRingThroughEveryControlInOrderAndTheKeysActivateThem) {
     ASSERT_TRUE(open_window());
@@ -238,7 +249,7 @@ TEST_F(SettingsWindowTest, EscapeClosesAnOpenList) {
     ASSERT_NO_FATAL_FAILURE(open_preferences());
     // A point right of the help note, which the open language list covers.
     constexpr int x = 840, y = 230;
-    ASSERT_EQ(window->picture().at(x, y), page_colour);
+    ASSERT_EQ(preferences_picture().at(x, y), page_colour);
     window->click(field_x, language_field_y);
     ASSERT_TRUE(eventually([&] { return window->picture().at(x, y) != page_colour; }));
     window->key("Escape");
@@ -302,7 +313,7 @@ TEST_F(SettingsWindowTest, TheSaveBarGrowsWithAFailureOfThreeLinesAndKeepsItInTh
 
 TEST_F(SettingsWindowTest, TheSeparatorsLieOnThePixelGridAndFieldsStartAfterTheLabelColumnAndItsSpacing) {
     ASSERT_NO_FATAL_FAILURE(open_preferences());
-    ScreenPicture const picture = window->picture();
+    ScreenPicture const picture = preferences_picture();
     EXPECT_EQ(picture.at(215, 300), sidebar_colour);
     EXPECT_EQ(picture.at(216, 300), line_colour);
     EXPECT_EQ(picture.at(217, 300), page_colour);
@@ -320,7 +331,7 @@ TEST_F(SettingsWindowTest, NotesThatCannotBeReadAreToldOnTheirPageLeftAsTheyAreA
     write_file(notes_file(), "caf\xe9");
     ASSERT_NO_FATAL_FAILURE(open_preferences());
     // No banner on the Preferences page: config.toml was read.
-    EXPECT_EQ(count_pixels(window->picture(), 217, 0, 880, 570, error_coloured), 0);
+    EXPECT_EQ(count_pixels(preferences_picture(), 217, 0, 880, 570, error_coloured), 0);
     window->click(sidebar_x, computer_notes_row_y);
     ASSERT_TRUE(eventually([&] { return count_pixels(window->picture(), 217, 0, 880, 570, error_coloured) > 0; }));
     EXPECT_TRUE(window->screenshot("settings-en-notes-unreadable"));
