@@ -6,20 +6,23 @@ namespace mirtel::settings {
 
 namespace {
 
-// The state of Dear ImGui's key `key` in the back end's table (a key the
-// back end does not map is never down).
-bool& key_state(ImGuiIO& io, ImGuiKey key) {
-    static bool unmapped = false;
+// Dear ImGui's key `key` in the back end's table; a key the back end does
+// not map is never down.
+bool key_down(ImGuiIO const& io, ImGuiKey key) {
     int const index = io.KeyMap[key];
-    unmapped = false;
-    return index >= 0 ? io.KeysDown[index] : unmapped;
+    return index >= 0 && io.KeysDown[index];
+}
+
+void release_key(ImGuiIO& io, ImGuiKey key) {
+    if (int const index = io.KeyMap[key]; index >= 0)
+        io.KeysDown[index] = false;
 }
 
 } // namespace
 
 void TabOrder::before_frame(ImGuiIO& io) {
-    key_state(io, ImGuiKey_Tab) = false;
-    bool const enter_down = key_state(io, ImGuiKey_Enter) || key_state(io, ImGuiKey_KeyPadEnter);
+    release_key(io, ImGuiKey_Tab);
+    bool const enter_down = key_down(io, ImGuiKey_Enter) || key_down(io, ImGuiKey_KeyPadEnter);
     // Only the press, and not in a text field, which takes Enter itself (a
     // field that Enter has just left would otherwise start again).
     if (enter_down && !enter_was_down_ && !io.WantTextInput)
