@@ -60,9 +60,10 @@ std::shared_ptr<audio::AudioSystem> audio_system() {
     return std::make_shared<AudioWithoutDevices>();
 }
 
-// A file's text; any failure gives the empty text.
+// A file's text; a file that cannot be read, or is not UTF-8 text, gives
+// the empty text.
 std::string text_or_empty(std::filesystem::path const& path) {
-    auto contents = support::read_whole_file(path);
+    auto contents = support::read_whole_text(path);
     return contents ? std::move(*contents) : std::string();
 }
 
@@ -107,6 +108,17 @@ bool account_readiness(cloud_client::CloudClient& client) {
     return false;
 }
 
+support::Result<HelperSettings> helper_settings(std::filesystem::path const& home) {
+    std::filesystem::path const configuration_path =
+        configuration::ConfigurationDirectory::of_home(home).configuration_file();
+    support::Result<configuration::Configuration> configuration =
+        configuration::Configuration::parse(text_or_empty(configuration_path), home);
+    if (!configuration)
+        return std::unexpected(configuration_path.string() + ": " + configuration.error());
+    std::string notes = text_or_empty(configuration->computer_notes_path);
+    return HelperSettings{std::move(*configuration), std::move(notes)};
+}
+
 session::RequirementResult<session::Requirements> real_requirements(configuration::Configuration const& configuration,
                                                                     std::shared_ptr<cloud_client::CloudClient> client) {
     support::Result<primary_display::PrimaryDisplay> const display = primary_display::PrimaryDisplay::detect();
@@ -145,18 +157,13 @@ support::Result<void> run_helper_mode(Invocation const& invocation) {
     // The check's client goes; the helper's requirements share a fresh one.
     client = MIRTEL_TRY(cloud_client_of(home_path));
 
-    std::filesystem::path const configuration_path =
-        configuration::ConfigurationDirectory::of_home(home_path).configuration_file();
-    support::Result<configuration::Configuration> configuration =
-        configuration::Configuration::parse(text_or_empty(configuration_path), home_path);
-    if (!configuration)
-        return std::unexpected(configuration_path.string() + ": " + configuration.error());
-    std::string notes = text_or_empty(configuration->computer_notes_path);
-    session::RequirementResult<session::Requirements> requirements = real_requirements(*configuration, client);
+    HelperSettings settings = MIRTEL_TRY(helper_settings(home_path));
+    configuration::Configuration const& configuration = settings.configuration;
+    session::RequirementResult<session::Requirements> requirements = real_requirements(configuration, client);
     if (!requirements)
         return std::unexpected(requirements.error().message);
-    return run(std::move(*requirements), configuration->language, std::move(notes), configuration->shortcut,
-               configuration->shortcut_mode, invocation);
+    return run(std::move(*requirements), configuration.language, std::move(settings.computer_notes),
+               configuration.shortcut, configuration.shortcut_mode, invocation);
 }
 
 } // namespace mirtel::app

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -32,6 +35,47 @@ constexpr int field_x = 634; // the Preferences page's fields
 constexpr int language_field_y = 122;
 constexpr int lithuanian_choice_y = 250; // in the open language list
 constexpr int shortcut_field_y = 172;
+
+// A picture of the screen, read once, for reading many of its pixels.
+class ScreenPicture {
+public:
+    struct Colour {
+        int red, green, blue;
+        bool operator==(Colour const&) const = default;
+    };
+
+    // From a binary PPM image, as ImageMagick writes it; empty when it is not one.
+    explicit ScreenPicture(std::string const& ppm) {
+        std::istringstream stream(ppm);
+        std::string magic;
+        int depth = 0;
+        stream >> magic >> width_ >> height_ >> depth;
+        stream.get();
+        if (magic != "P6" || depth != 255 || width_ <= 0 || height_ <= 0) {
+            width_ = height_ = 0;
+            return;
+        }
+        pixels_ = ppm.substr(static_cast<std::size_t>(stream.tellg()));
+        if (pixels_.size() < static_cast<std::size_t>(width_) * height_ * 3)
+            width_ = height_ = 0;
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Black outside the picture.
+    Colour at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return {0, 0, 0};
+        auto const offset = (static_cast<std::size_t>(y) * width_ + x) * 3;
+        auto channel = [&](std::size_t index) { return static_cast<unsigned char>(pixels_[offset + index]); };
+        return {channel(0), channel(1), channel(2)};
+    }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::string pixels_;
+};
 
 // Waits, polling, for `condition`; false if it has not held within a limit
 // far beyond what it needs (the limit only ends a broken run).
@@ -117,7 +161,7 @@ public:
 
     // The screen's pixel at (x, y) as ImageMagick writes it, "srgb(r,g,b)".
     std::string pixel(int x, int y) const {
-        std::string const path = (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / ".probe.png").string();
+        std::string const path = private_path("probe");
         std::filesystem::create_directories(MIRTEL_SCREENSHOT_DIR);
         x_server_.run("import -window root " + path);
         std::string const command =
@@ -129,7 +173,24 @@ public:
                 answer += buffer;
             pclose(output);
         }
+        std::filesystem::remove(path);
         return answer;
+    }
+
+    // Presses and releases a key (an xdotool key name such as "Tab" or
+    // "shift+Tab") at once, as a quick typist does.
+    void key(std::string const& name) const { x_server_.run("xdotool key " + name); }
+
+    // The whole screen as it is now (DISPLAY names the test's X server).
+    ScreenPicture picture() const {
+        std::string ppm;
+        if (FILE* output = popen("import -window root -depth 8 ppm:-", "r")) {
+            char buffer[65536];
+            while (std::size_t const read = fread(buffer, 1, sizeof buffer, output))
+                ppm.append(buffer, read);
+            pclose(output);
+        }
+        return ScreenPicture(ppm);
     }
 
     // Saves the screen as <name>.png among the window tests' pictures.
@@ -142,6 +203,13 @@ public:
     }
 
 private:
+    // A file of this process's own among the pictures: window tests run
+    // side by side.
+    static std::string private_path(std::string const& name) {
+        return (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / ("." + name + "-" + std::to_string(getpid()) + ".png"))
+            .string();
+    }
+
     x11::test_fixtures::PrivateXServer const& x_server_;
     pid_t process_ = 0;
 };

@@ -7,6 +7,8 @@
 #include "signed_in_cloud.h"
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace mirtel::app {
 namespace {
@@ -18,6 +20,33 @@ using cloud_client::fake_service::ScriptedAnswer;
 using cloud_client::test_support::contents_of;
 using cloud_client::test_support::mode_of;
 using cloud_client::test_support::write_file;
+
+using Colour = ScreenPicture::Colour;
+
+constexpr Colour accent{0xFF, 0xD6, 0x0A};
+constexpr Colour line_colour{0x3A, 0x3F, 0x47};
+constexpr Colour page_colour{0x14, 0x16, 0x1A};
+constexpr Colour sidebar_colour{0x1A, 0x1D, 0x22};
+
+// Text and marks in the error colour (#FF8A80), anti-aliased edges included.
+bool error_coloured(Colour colour) {
+    return colour.red > 128 && colour.red - colour.green > 60 && colour.red - colour.blue > 60;
+}
+// Text and marks in the success colour (#30D158).
+bool success_coloured(Colour colour) {
+    return colour.green > 128 && colour.green - colour.red > 80 && colour.green - colour.blue > 60;
+}
+
+int count_pixels(ScreenPicture const& picture, int left, int top, int right, int bottom, bool (*is)(Colour)) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            count += is(picture.at(x, y)) ? 1 : 0;
+    return count;
+}
+
+// Inside the Save button, left of its label.
+constexpr int save_button_padding_x = 253;
 
 // The settings window over a fake cloud where ada@example.com is signed in.
 class SettingsWindowTest : public SettingsWindowFixture {
@@ -40,6 +69,16 @@ protected:
         ASSERT_TRUE(open_window());
         ASSERT_TRUE(window->shows_title("Mirtel settings"));
         show_preferences();
+    }
+
+    // The screen once the Preferences page shows, with its Save button.
+    ScreenPicture preferences_picture() {
+        ScreenPicture picture = window->picture();
+        EXPECT_TRUE(eventually([&] {
+            picture = window->picture();
+            return picture.at(save_button_padding_x, save_y) == accent;
+        }));
+        return picture;
     }
 
     fs::path configuration_file() const { return cloud.home.path() / ".config/mirtel/config.toml"; }
@@ -150,6 +189,163 @@ TEST_F(SettingsWindowTest, AnInvalidShortcutIsNotSavedUntilCorrected) {
     window->click(save_x, save_y);
     ASSERT_TRUE(eventually([&] { return fs::exists(configuration_file()); }));
     EXPECT_EQ(contents_of(configuration_file()), "shortcut = \"Ctrl+KeyH\"\n");
+}
+
+// Where a control's focus ring passes: 3 pixels out from the control's
+// left edge (its top edge for the Save button), on the pixel grid.
+struct FocusStop {
+    char const* control;
+    int x;
+    int y;
+};
+
+constexpr FocusStop account_row{"the Account row", 9, account_row_y};
+constexpr FocusStop preferences_row{"the Preferences row", 9, preferences_row_y};
+constexpr FocusStop computer_notes_row{"the Computer notes row", 9, computer_notes_row_y};
+constexpr FocusStop save_button{"the Save button", 280, 587};
+
+TEST_F(SettingsWindowTest, TabMovesTheFocusRingThroughEveryControlInOrderAndTheKeysActivateThem) {
+    ASSERT_TRUE(open_window());
+    ASSERT_TRUE(window->shows_title("Mirtel settings"));
+    FocusStop const* shown = nullptr;
+    // Presses `keys` and waits for the ring to show at `stop` alone.
+    auto move_focus = [&](std::string const& keys, FocusStop const& stop) {
+        SCOPED_TRACE(stop.control);
+        window->key(keys);
+        FocusStop const* const before = shown;
+        EXPECT_TRUE(eventually([&] {
+            ScreenPicture const picture = window->picture();
+            return picture.at(stop.x, stop.y) == accent && (!before || picture.at(before->x, before->y) != accent);
+        }));
+        shown = &stop;
+    };
+    move_focus("Tab", account_row);
+    move_focus("Tab", preferences_row);
+    // Space shows the page of the focused row, whose save bar brings the
+    // Save button.
+    window->key("space");
+    ASSERT_TRUE(eventually([&] { return window->picture().at(save_button_padding_x, save_y) == accent; }));
+
+    FocusStop const form[] = {
+        computer_notes_row,
+        {"the Language field", 428, language_field_y},
+        {"the Shortcut field", 428, shortcut_field_y},
+        {"the Shortcut mode field", 428, 255},
+        {"the check box", 428, 306},
+        save_button,
+        account_row,
+    };
+    for (FocusStop const& stop : form)
+        move_focus("Tab", stop);
+    move_focus("shift+Tab", save_button);
+    EXPECT_TRUE(window->screenshot("settings-en-keyboard-focus"));
+
+    // Enter clicks the focused button.
+    window->key("Return");
+    EXPECT_TRUE(eventually([&] { return fs::exists(configuration_file()); }));
+}
+
+TEST_F(SettingsWindowTest, EscapeClosesAnOpenList) {
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    // A point right of the help note, which the open language list covers.
+    constexpr int x = 840, y = 230;
+    ASSERT_EQ(preferences_picture().at(x, y), page_colour);
+    window->click(field_x, language_field_y);
+    ASSERT_TRUE(eventually([&] { return window->picture().at(x, y) != page_colour; }));
+    window->key("Escape");
+    EXPECT_TRUE(eventually([&] { return window->picture().at(x, y) == page_colour; }));
+    EXPECT_FALSE(fs::exists(configuration_file()));
+}
+
+TEST_F(SettingsWindowTest, TheSaveBarGrowsWithAFailureOfThreeLinesAndKeepsItInTheWindow) {
+    // A notes directory that cannot be made, with a long path.
+    write_file(configuration_file(),
+               "computer_notes_path = \"/proc/1/this-directory-cannot-be-made-because-proc-makes-none/"
+               "so-the-notes-are-not-saved/in-a-place-whose-name-is-long-enough/computer-notes.md\"\n");
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    window->click(save_x, save_y);
+    ScreenPicture picture = window->picture();
+    // The failure line starts after the icon, 18 points of the button's
+    // right edge.
+    constexpr int text_left = 360;
+    auto failure_shown = [&] {
+        picture = window->picture();
+        return count_pixels(picture, text_left, 400, picture.width(), picture.height(), error_coloured) > 0;
+    };
+    ASSERT_TRUE(eventually(failure_shown));
+    EXPECT_TRUE(window->screenshot("settings-en-save-failed-long-path"));
+    // The separator above the bar: one row of pixels in the line colour.
+    int separator = picture.height() - 1;
+    while (separator > 0 && picture.at(500, separator) != line_colour)
+        --separator;
+    ASSERT_GT(separator, 400);
+    EXPECT_EQ(picture.at(500, separator - 1), page_colour);
+    EXPECT_EQ(picture.at(500, separator + 1), page_colour);
+
+    // Three lines of text, all below the separator and above the bar's
+    // 14-point bottom margin.
+    std::vector<std::pair<int, int>> lines; // first and last pixel row
+    for (int y = separator + 1; y < picture.height(); ++y) {
+        if (count_pixels(picture, text_left, y, picture.width(), y + 1, error_coloured) == 0)
+            continue;
+        if (!lines.empty() && lines.back().second == y - 1)
+            lines.back().second = y;
+        else
+            lines.emplace_back(y, y);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_GE(lines.front().first, separator + 14);
+    EXPECT_LE(lines.back().second, picture.height() - 14);
+
+    // 8 points more than the item spacing of 10 between the button and the
+    // failure's icon, both centred in the bar: the button's edge above its
+    // label, the icon's through its middle.
+    int const middle = (separator + 1 + picture.height()) / 2;
+    int button_end = save_button_padding_x;
+    while (picture.at(button_end, middle - 13) == accent)
+        ++button_end;
+    ++button_end; // its anti-aliased edge
+    int icon_start = button_end;
+    while (icon_start < text_left && !error_coloured(picture.at(icon_start, middle)))
+        ++icon_start;
+    EXPECT_EQ(icon_start - button_end, 18);
+}
+
+TEST_F(SettingsWindowTest, TheSeparatorsLieOnThePixelGridAndFieldsStartAfterTheLabelColumnAndItsSpacing) {
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    ScreenPicture const picture = preferences_picture();
+    EXPECT_EQ(picture.at(215, 300), sidebar_colour);
+    EXPECT_EQ(picture.at(216, 300), line_colour);
+    EXPECT_EQ(picture.at(217, 300), page_colour);
+    // The Preferences page's single-line save bar is 64 points high.
+    EXPECT_EQ(picture.at(500, 640 - 64 - 2), page_colour);
+    EXPECT_EQ(picture.at(500, 640 - 64 - 1), line_colour);
+    EXPECT_EQ(picture.at(500, 640 - 64), page_colour);
+    // The field group begins 172 + 10 points right of the page's margin of
+    // 32: the language field's border.
+    EXPECT_EQ(picture.at(217 + 32 + 172 + 10 - 1, language_field_y), page_colour);
+    EXPECT_EQ(picture.at(217 + 32 + 172 + 10, language_field_y), line_colour);
+}
+
+TEST_F(SettingsWindowTest, NotesThatCannotBeReadAreToldOnTheirPageLeftAsTheyAreAndSavingStillSaves) {
+    write_file(notes_file(), "caf\xe9");
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    // No banner on the Preferences page: config.toml was read.
+    EXPECT_EQ(count_pixels(preferences_picture(), 217, 0, 880, 570, error_coloured), 0);
+    window->click(sidebar_x, computer_notes_row_y);
+    ASSERT_TRUE(eventually([&] { return count_pixels(window->picture(), 217, 0, 880, 570, error_coloured) > 0; }));
+    EXPECT_TRUE(window->screenshot("settings-en-notes-unreadable"));
+
+    // The editor takes no typing; Save writes config.toml and says so.
+    window->click(field_x, 450);
+    window->type("lost");
+    window->click(save_x, save_y);
+    ASSERT_TRUE(eventually([&] { return count_pixels(window->picture(), 217, 576, 880, 640, success_coloured) > 0; }));
+    // The typing came before the click on Save: none of it is in the editor.
+    EXPECT_EQ(count_pixels(window->picture(), 255, 180, 840, 510, [](Colour c) { return c.red > 160 && c.blue > 160; }),
+              0);
+    EXPECT_TRUE(fs::exists(configuration_file()));
+    EXPECT_EQ(contents_of(notes_file()), "caf\xe9");
 }
 
 } // namespace

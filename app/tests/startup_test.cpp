@@ -11,6 +11,7 @@
 #include "temporary_directory.h"
 
 #include "mirtel/cloud_speech_synthesizer/cloud_speech_synthesizer.h"
+#include "mirtel/support/file_access.h"
 #include "mirtel/system_voice_speech_synthesizer/system_voice_speech_synthesizer.h"
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -141,6 +143,73 @@ TEST(Startup, ADamagedAccountFileIsReportedWithoutItsContents) {
     EXPECT_EQ(outcome.standard_error.find("refresh-secret"), std::string::npos) << outcome.standard_error;
     EXPECT_TRUE(mirtel_lines(outcome.standard_error).front().starts_with("mirtel: the account: "))
         << outcome.standard_error;
+}
+
+TEST(Startup, AConfigurationThatIsNotUtf8TextCountsAsUnreadableAndTheStartGoesOn) {
+    Home const home;
+    home.write("account.json", account);
+    home.write("config.toml", "language = \"it\"\n# caff\xe8\n");
+    Outcome const outcome = run_mirtel({}, {"HOME=" + home.path().string(), "MIRTEL_API_BASE_URL=" + unreachable,
+                                            "MIRTEL_AUTH_BASE_URL=" + unreachable});
+    EXPECT_EQ(outcome.exit_code, 1);
+    std::vector<std::string> const lines = mirtel_lines(outcome.standard_error);
+    ASSERT_EQ(lines.size(), 2u) << outcome.standard_error;
+    // It went on as far as the display, which this run does not have.
+    EXPECT_NE(lines[1].find("display"), std::string::npos) << lines[1];
+}
+
+// config.toml and the notes as the helper reads them when it starts.
+TEST(HelperSettings, UnreadableFilesGiveDefaultsAndEmptyNotes) {
+    namespace fs = std::filesystem;
+    std::string const not_utf8 = "caff\xe8";
+    struct Case {
+        char const* name;
+        std::optional<std::string> configuration; // none: no config.toml
+        std::optional<std::string> notes;         // none: a directory where the notes file would be
+        std::string used_configuration;           // what the settings come from
+        std::string read_notes;
+    };
+    Case const cases[] = {
+        {"no files", std::nullopt, "", "", ""},
+        {"both read", "language = \"lt\"\nshortcut = \"Alt+F1\"\n", "Printer: Brother.",
+         "language = \"lt\"\nshortcut = \"Alt+F1\"\n", "Printer: Brother."},
+        {"config.toml not UTF-8", "language = \"lt\"\n# " + not_utf8 + "\n", "Printer: Brother.", "",
+         "Printer: Brother."},
+        {"notes not UTF-8", "read_aloud = false\n", "Printer: " + not_utf8, "read_aloud = false\n", ""},
+        {"notes unreadable", "shortcut_mode = \"press\"\n", std::nullopt, "shortcut_mode = \"press\"\n", ""},
+        {"notes over 1 MiB", "", std::string(support::whole_file_size_limit + 1, 'a'), "", ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home const home;
+        if (c.configuration)
+            home.write("config.toml", *c.configuration);
+        fs::path const notes = home.path() / ".config/mirtel/computer-notes.md";
+        if (c.notes)
+            home.write("computer-notes.md", *c.notes);
+        else
+            fs::create_directory(notes);
+        support::Result<HelperSettings> const settings = helper_settings(home.path());
+        ASSERT_TRUE(settings) << settings.error();
+        support::Result<configuration::Configuration> const expected =
+            configuration::Configuration::parse(c.used_configuration, home.path());
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(settings->configuration.language, expected->language);
+        EXPECT_EQ(settings->configuration.shortcut, expected->shortcut);
+        EXPECT_EQ(settings->configuration.shortcut_mode, expected->shortcut_mode);
+        EXPECT_EQ(settings->configuration.read_aloud, expected->read_aloud);
+        EXPECT_EQ(settings->configuration.computer_notes_path, notes);
+        EXPECT_EQ(settings->computer_notes, c.read_notes);
+    }
+}
+
+TEST(HelperSettings, AConfigurationThatDoesNotParseFailsWithItsPath) {
+    Home const home;
+    home.write("config.toml", "language = \n");
+    support::Result<HelperSettings> const settings = helper_settings(home.path());
+    ASSERT_FALSE(settings);
+    std::string const path = (home.path() / ".config/mirtel/config.toml").string();
+    EXPECT_TRUE(settings.error().starts_with(path + ": ")) << settings.error();
 }
 
 TEST(RealRequirements, TheVoiceFollowsReadingAloudAndTheLanguage) {

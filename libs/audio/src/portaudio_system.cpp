@@ -1,5 +1,7 @@
 #include "mirtel/audio/portaudio_system.h"
 
+#include "sound_library_messages.h"
+
 #include "mirtel/support/numeric.h"
 
 #include <algorithm>
@@ -18,13 +20,18 @@ namespace {
 // microphone and the voice open and close streams from threads of their own.
 std::mutex portaudio_lock;
 
+// The text of a failed PortAudio call, followed by what ALSA or JACK said
+// during it, which is often the cause ("Unknown PCM default").
 std::string portaudio_error_text(PaError error) {
+    std::string text = Pa_GetErrorText(error);
     if (error == paUnanticipatedHostError) {
         PaHostErrorInfo const* host_error = Pa_GetLastHostErrorInfo();
         if (host_error != nullptr && host_error->errorText != nullptr && host_error->errorText[0] != '\0')
-            return host_error->errorText;
+            text = host_error->errorText;
     }
-    return Pa_GetErrorText(error);
+    if (std::string const cause = sound_library_message(); !cause.empty())
+        text += ": " + cause;
+    return text;
 }
 
 std::optional<PaSampleFormat> portaudio_format(SampleFormat format) {
@@ -95,6 +102,7 @@ public:
 
     support::Result<void> play() override {
         std::lock_guard lock(portaudio_lock);
+        forget_sound_library_message();
         if (PaError const error = Pa_StartStream(stream_); error != paNoError)
             return std::unexpected("the audio stream cannot start: " + portaudio_error_text(error));
         return {};
@@ -187,6 +195,7 @@ private:
             .hostApiSpecificStreamInfo = nullptr,
         };
         PaStream* stream = nullptr;
+        forget_sound_library_message();
         PaError const error = Pa_OpenStream(&stream, input ? &parameters : nullptr, input ? nullptr : &parameters,
                                             configuration.sample_rate, paFramesPerBufferUnspecified, paNoFlag,
                                             input ? deliver_input : render_output, callbacks.get());
@@ -200,12 +209,18 @@ private:
 } // namespace
 
 support::Result<std::shared_ptr<AudioSystem>> portaudio_system() {
-    static PaError const initialised = [] {
+    // The failure's text is made at once, on the thread whose call failed,
+    // where the libraries' message about it is kept.
+    static support::Result<void> const initialised = []() -> support::Result<void> {
         std::lock_guard lock(portaudio_lock);
-        return Pa_Initialize();
+        quiet_sound_libraries();
+        forget_sound_library_message();
+        if (PaError const error = Pa_Initialize(); error != paNoError)
+            return std::unexpected("PortAudio cannot start: " + portaudio_error_text(error));
+        return {};
     }();
-    if (initialised != paNoError)
-        return std::unexpected("PortAudio cannot start: " + portaudio_error_text(initialised));
+    if (!initialised)
+        return std::unexpected(initialised.error());
     return std::make_shared<PortAudioSystem>();
 }
 

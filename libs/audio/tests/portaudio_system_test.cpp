@@ -1,18 +1,79 @@
 #include "mirtel/audio/portaudio_system.h"
 
 #include "private_pulse_audio.h"
+#include "subprocess.h"
+#include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+
 namespace mirtel::audio {
 namespace {
+
+namespace fixtures = support::test_fixtures;
+
+struct ProbeOutcome {
+    int exit_code = -1;
+    std::string standard_error;
+};
+
+// Runs the audio probe with this process's environment changed by
+// `settings` ("NAME=value").
+ProbeOutcome run_probe(std::vector<std::string> const& settings) {
+    fixtures::TemporaryDirectory const directory("mirtel-audio-probe");
+    std::string const log = (directory.path() / "standard-error").string();
+    ProbeOutcome outcome;
+    support::Result<pid_t> const pid =
+        fixtures::start_process({MIRTEL_AUDIO_PROBE}, fixtures::environment_with(settings), log);
+    if (pid) {
+        int status = 0;
+        waitpid(*pid, &status, 0);
+        outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    outcome.standard_error = fixtures::contents_of(log);
+    return outcome;
+}
+
+// The lines of `text` that are not Mirtel's own.
+std::vector<std::string> other_lines(std::string const& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (!line.starts_with("mirtel: "))
+            lines.push_back(line);
+    return lines;
+}
+
+// ALSA and JACK write dozens of lines while PortAudio looks for devices;
+// none of them reaches standard error, with or without a sound server.
+TEST(PortAudioSystem, LooksForDevicesWithoutTheLibrariesWritingToStandardError) {
+    {
+        SCOPED_TRACE("without a sound server");
+        fixtures::TemporaryDirectory const home("mirtel-audio-home");
+        ProbeOutcome const outcome =
+            run_probe({"HOME=" + home.path().string(), "XDG_RUNTIME_DIR=" + home.path().string(),
+                       "PULSE_SERVER=unix:" + (home.path() / "no-server").string()});
+        EXPECT_EQ(other_lines(outcome.standard_error), std::vector<std::string>{}) << outcome.standard_error;
+    }
+    {
+        SCOPED_TRACE("with a sound server");
+        auto pulse = test_fixtures::PrivatePulseAudio::start();
+        if (!pulse)
+            GTEST_SKIP() << pulse.error();
+        ProbeOutcome const outcome = run_probe({});
+        EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+        EXPECT_EQ(outcome.standard_error, "");
+    }
+}
 
 // The recording half of the layer on a real sound server: the null sink's
 // monitor is paced like a microphone.

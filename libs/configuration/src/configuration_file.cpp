@@ -72,14 +72,12 @@ support::Result<std::string> ConfigurationFile::to_text() const {
 }
 
 support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path const& path) {
-    support::Expected<std::string, std::error_code> const contents = support::read_whole_file(path);
+    support::Expected<std::string, std::error_code> const contents = support::read_whole_text(path);
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return ConfigurationFile{};
         return std::unexpected(path.string() + ": " + support::os_error_text(contents.error()));
     }
-    if (!support::is_valid_utf8(*contents))
-        return std::unexpected(path.string() + ": Not valid UTF-8 text");
     support::Result<ConfigurationFile> file = parse(*contents);
     if (!file)
         return std::unexpected(path.string() + ": " + file.error());

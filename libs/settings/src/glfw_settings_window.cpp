@@ -12,10 +12,12 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace mirtel::settings {
 
@@ -50,11 +52,63 @@ void note_input(GLFWwindow*) {
     woken = true;
 }
 
+// What the keyboard did since the last frame, for the parts of it that
+// Dear ImGui 1.86 would lose: it reads which keys are down when a frame
+// starts, so a key pressed and released between two frames (a quick tap,
+// or xdotool's) never shows. Such a release is put off to the next frame.
+// Tab presses are counted, auto-repeat included, for the window's own
+// focus order. Main thread (GLFW calls back from glfwPollEvents).
+class KeyboardEvents {
+public:
+    void key(int key, int action, int mods) {
+        if (key == GLFW_KEY_TAB && action != GLFW_RELEASE && (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)) == 0)
+            tab_moves_ += (mods & GLFW_MOD_SHIFT) != 0 ? -1 : 1;
+        if (key < 0)
+            return;
+        if (action == GLFW_PRESS) {
+            pressed_.push_back(key);
+            std::erase(released_early_, key);
+        } else if (action == GLFW_RELEASE && std::ranges::find(pressed_, key) != pressed_.end()) {
+            released_early_.push_back(key);
+        }
+    }
+
+    // Before ImGui::NewFrame, after the back end's new frame: the keys
+    // released early stay down for this frame and come up in the next one.
+    // Gives the Tab presses since the last frame.
+    int apply(ImGuiIO& io) {
+        for (int const key : release_now_)
+            if (std::ranges::find(pressed_, key) == pressed_.end() && key < IM_ARRAYSIZE(io.KeysDown))
+                io.KeysDown[key] = false;
+        release_now_.clear();
+        for (int const key : released_early_) {
+            if (key < IM_ARRAYSIZE(io.KeysDown)) {
+                io.KeysDown[key] = true;
+                release_now_.push_back(key);
+            }
+        }
+        released_early_.clear();
+        pressed_.clear();
+        return std::exchange(tab_moves_, 0);
+    }
+
+private:
+    int tab_moves_ = 0;
+    std::vector<int> pressed_;        // since the last frame
+    std::vector<int> released_early_; // pressed and released since the last frame
+    std::vector<int> release_now_;    // held down for the last frame only
+};
+
+KeyboardEvents keyboard_events;
+
 void install_wake_callbacks(GLFWwindow* window) {
     glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { note_input(w); });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
-    glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { note_input(w); });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
+        keyboard_events.key(key, action, mods);
+        note_input(w);
+    });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned) { note_input(w); });
     glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { note_input(w); });
     glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { note_input(w); });
@@ -164,8 +218,10 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            int const tab_moves = keyboard_events.apply(io);
+            app.before_frame(io);
             ImGui::NewFrame();
-            app.frame([window](char const* title) { glfwSetWindowTitle(window, title); });
+            app.frame([window](char const* title) { glfwSetWindowTitle(window, title); }, tab_moves);
             ImGui::Render();
             int width = 0;
             int height = 0;

@@ -23,8 +23,13 @@ using widgets::add_space;
 using widgets::ButtonKind;
 
 constexpr float sidebar_width = 216;
-constexpr float save_bar_height = 14 + 36 + 14;
 constexpr float interactive_height = 36;
+// The save bar's inner margins, and the extra space between its button and
+// the outcome line (on top of the item spacing).
+constexpr float save_bar_margin_x = 32;
+constexpr float save_bar_margin_y = 14;
+constexpr float outcome_space = 8;
+constexpr float status_icon_side = 18;
 
 std::string text(std::string_view view) {
     return std::string(view);
@@ -61,13 +66,15 @@ void sidebar_header(ImTextureID logo, std::string_view subtitle) {
     draw_text(corner + ImVec2(48, 40 - 1 - subtitle_height), small_text_size, palette::text, subtitle);
 }
 
-bool sidebar_row(std::string_view label, bool selected) {
+bool sidebar_row(std::string_view label, bool selected, TabOrder& tab_order) {
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     ImVec2 const extent(ImGui::GetContentRegionAvail().x, 38);
     ImGui::PushID(label.data(), label.data() + label.size());
     bool const clicked = ImGui::InvisibleButton("row", extent);
     ImGui::PopID();
-    bool const hovered = ImGui::IsItemHovered();
+    tab_order.add_last_item();
+    widgets::focus_ring_of_last_item();
+    bool const hovered = widgets::under_pointer();
     if (hovered)
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     ImDrawList& draw = *ImGui::GetWindowDrawList();
@@ -91,9 +98,11 @@ class CentredRow {
 public:
     explicit CentredRow(float height = interactive_height) : top_(ImGui::GetCursorPosY()), height_(height) {}
 
-    void next(float item_height) {
+    // Places the next item, `extra_space` further right than the item
+    // spacing asks.
+    void next(float item_height, float extra_space = 0) {
         if (started_)
-            ImGui::SameLine();
+            ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + extra_space);
         started_ = true;
         widgets::centre_next_item(top_, height_, item_height);
     }
@@ -133,10 +142,60 @@ void waiting(std::string_view line) {
     row.end();
 }
 
+// The save bar's line after its button: the outcome of the latest save, or
+// the note before any.
+struct OutcomeLine {
+    std::optional<widgets::StatusIcon> icon;
+    std::string text;
+    theme::Colour colour;
+};
+
+OutcomeLine outcome_line(std::optional<SaveOutcome> const& outcome, SettingsTexts const& texts) {
+    if (!outcome)
+        return {std::nullopt, text(texts.save_note), palette::weak_text};
+    auto failure = [](std::string line) { return OutcomeLine{widgets::StatusIcon::Problem, line, palette::error}; };
+    return std::visit(
+        Overloaded{
+            [&](save_outcome::Saved) {
+                return OutcomeLine{widgets::StatusIcon::Ok, text(texts.saved), palette::success};
+            },
+            [&](save_outcome::InvalidShortcut) {
+                return failure(text(texts.not_saved) + " " + text(texts.invalid_shortcut));
+            },
+            [&](save_outcome::WriteFailed const& failed) { return failure(text(texts.not_saved) + " " + failed.text); },
+        },
+        *outcome);
+}
+
+// Where the save bar's line goes, and how high the bar is: its height
+// follows the line, which wraps to as many lines as it needs. In whole
+// pixels, so that the line above the bar stays on the pixel grid.
+struct SaveBarLayout {
+    float text_height;
+    float row_height;
+    float height;
+};
+
+SaveBarLayout save_bar_layout(float bar_width, OutcomeLine const& line, std::string_view save_label) {
+    float const spacing = ImGui::GetStyle().ItemSpacing.x;
+    float text_left =
+        save_bar_margin_x + widgets::button_width(save_label, widgets::regular_button) + spacing + outcome_space;
+    if (line.icon)
+        text_left += status_icon_side + spacing;
+    float const wrap_width = std::max(1.0f, bar_width - save_bar_margin_x - text_left);
+    float const text_height =
+        settings_font(small_text_size)->CalcTextSizeA(small_text_size, FLT_MAX, wrap_width, line.text.c_str()).y;
+    float const row_height = std::max({widgets::regular_button.height, status_icon_side, text_height});
+    return {text_height, row_height, std::ceil(save_bar_margin_y + row_height + save_bar_margin_y)};
+}
+
 template <class Value, std::size_t count>
 void choice_row(std::string_view label, char const* id, std::optional<Value>& value,
-                std::array<Value, count> const& choices, std::array<std::string_view, count> const& labels) {
+                std::array<Value, count> const& choices, std::array<std::string_view, count> const& labels,
+                TabOrder& tab_order) {
     widgets::form_row(label, [&] {
+        // Taken before the combo box, whose open list comes right after it.
+        tab_order.add(ImGui::GetID(id));
         std::size_t selected = 0;
         for (std::size_t index = 0; index < count; ++index)
             if (value && *value == choices[index])
@@ -154,7 +213,7 @@ SettingsApp::SettingsApp(std::filesystem::path home, std::shared_ptr<CloudAccoun
     account_.check_status();
 }
 
-void SettingsApp::frame(std::function<void(char const*)> const& set_title) {
+void SettingsApp::frame(std::function<void(char const*)> const& set_title, int tab_moves) {
     configuration::Language const language = files_.form.file.effective_language();
     SettingsTexts const& texts = settings_texts(language);
     if (shown_language_ != language) {
@@ -169,18 +228,23 @@ void SettingsApp::frame(std::function<void(char const*)> const& set_title) {
     ImGui::Begin("settings", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    tab_order_.begin_frame(tab_moves);
+    // Drawn in the order the keyboard's focus goes through them.
     sidebar(texts);
+    float const bar_height = page_ == SettingsPage::Account ? 0 : save_bar_height(texts);
+    page(texts, language, bar_height);
     if (page_ != SettingsPage::Account)
-        save_bar(texts);
-    page(texts, language);
+        save_bar(texts, bar_height);
+    tab_order_.end_frame();
     ImGui::End();
 }
 
 void SettingsApp::sidebar(SettingsTexts const& texts) {
     ImVec2 const size(sidebar_width, ImGui::GetWindowHeight());
-    ImGui::GetWindowDrawList()->AddLine(ImGui::GetWindowPos() + ImVec2(sidebar_width + 0.5f, 0),
-                                        ImGui::GetWindowPos() + ImVec2(sidebar_width + 0.5f, size.y),
-                                        palette::packed(palette::line));
+    // One column of pixels, not a line between two.
+    ImVec2 const origin = ImGui::GetWindowPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(
+        origin + ImVec2(sidebar_width, 0), origin + ImVec2(sidebar_width + 1, size.y), palette::packed(palette::line));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 0));
     if (begin_panel("sidebar", ImVec2(0, 0), size, palette::sidebar, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
         add_space(22);
@@ -193,7 +257,7 @@ void SettingsApp::sidebar(SettingsTexts const& texts) {
             {SettingsPage::ComputerNotes, texts.computer_notes_title},
         };
         for (auto const& [row_page, label] : rows)
-            if (sidebar_row(label, page_ == row_page))
+            if (sidebar_row(label, page_ == row_page, tab_order_))
                 page_ = row_page;
         ImGui::PopStyleVar();
     }
@@ -201,52 +265,49 @@ void SettingsApp::sidebar(SettingsTexts const& texts) {
     ImGui::PopStyleVar();
 }
 
-void SettingsApp::save_bar(SettingsTexts const& texts) {
+float SettingsApp::save_bar_height(SettingsTexts const& texts) const {
+    float const width = ImGui::GetWindowWidth() - (sidebar_width + 1);
+    return save_bar_layout(width, outcome_line(files_.last_save(), texts), texts.save).height;
+}
+
+void SettingsApp::save_bar(SettingsTexts const& texts, float height) {
     float const left = sidebar_width + 1;
     ImVec2 const window_size = ImGui::GetWindowSize();
-    float const top = window_size.y - save_bar_height;
-    ImGui::GetWindowDrawList()->AddLine(ImGui::GetWindowPos() + ImVec2(left, top - 0.5f),
-                                        ImGui::GetWindowPos() + ImVec2(window_size.x, top - 0.5f),
-                                        palette::packed(palette::line));
-    if (begin_panel("save_bar", ImVec2(left, top), ImVec2(window_size.x - left, save_bar_height), palette::page)) {
-        widgets::keep_right_margin(32);
-        ImGui::SetCursorPos(ImVec2(32, 14));
-        CentredRow row;
+    float const top = window_size.y - height;
+    // One row of pixels right above the bar.
+    ImVec2 const origin = ImGui::GetWindowPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(origin + ImVec2(left, top - 1), origin + ImVec2(window_size.x, top),
+                                              palette::packed(palette::line));
+    if (begin_panel("save_bar", ImVec2(left, top), ImVec2(window_size.x - left, height), palette::page)) {
+        widgets::keep_right_margin(save_bar_margin_x);
+        ImGui::SetCursorPos(ImVec2(save_bar_margin_x, save_bar_margin_y));
+        float const width = window_size.x - left;
+        OutcomeLine line = outcome_line(files_.last_save(), texts);
+        SaveBarLayout layout = save_bar_layout(width, line, texts.save);
+        CentredRow row(layout.row_height);
         row.next(widgets::regular_button.height);
-        if (widgets::button(texts.save, ButtonKind::Primary, true, widgets::regular_button))
+        bool const clicked = widgets::button(texts.save, ButtonKind::Primary, true, widgets::regular_button);
+        tab_order_.add_last_item();
+        if (clicked) {
+            // The new line shows at once; the bar takes its height from the
+            // next frame, which the click has asked for.
             files_.save();
-        ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + 8);
-        if (!files_.last_save()) {
-            row.next(widgets::line_height(small_text_size));
-            widgets::note(texts.save_note);
-        } else {
-            auto failure = [&](std::string const& line) {
-                row.next(18);
-                widgets::status_icon(widgets::StatusIcon::Problem);
-                row.next(widgets::line_height(small_text_size));
-                widgets::wrapped_label(line, small_text_size, palette::error);
-            };
-            std::visit(Overloaded{
-                           [&](save_outcome::Saved) {
-                               row.next(18);
-                               widgets::status_icon(widgets::StatusIcon::Ok);
-                               row.next(widgets::line_height(small_text_size));
-                               widgets::wrapped_label(texts.saved, small_text_size, palette::success);
-                           },
-                           [&](save_outcome::InvalidShortcut) {
-                               failure(text(texts.not_saved) + " " + text(texts.invalid_shortcut));
-                           },
-                           [&](save_outcome::WriteFailed const& failed) {
-                               failure(text(texts.not_saved) + " " + failed.text);
-                           },
-                       },
-                       *files_.last_save());
+            line = outcome_line(files_.last_save(), texts);
+            layout = save_bar_layout(width, line, texts.save);
         }
+        if (line.icon) {
+            row.next(status_icon_side, outcome_space);
+            widgets::status_icon(*line.icon);
+            row.next(layout.text_height);
+        } else {
+            row.next(layout.text_height, outcome_space);
+        }
+        widgets::wrapped_label(line.text, small_text_size, line.colour);
     }
     ImGui::EndChild();
 }
 
-void SettingsApp::page(SettingsTexts const& texts, configuration::Language language) {
+void SettingsApp::page(SettingsTexts const& texts, configuration::Language language, float save_bar_height) {
     float const left = sidebar_width + 1;
     ImVec2 const window_size = ImGui::GetWindowSize();
     float const bottom = page_ == SettingsPage::Account ? window_size.y : window_size.y - save_bar_height - 1;
@@ -279,6 +340,7 @@ void SettingsApp::page(SettingsTexts const& texts, configuration::Language langu
             break;
         case SettingsPage::ComputerNotes:
             load_failed_banner(texts);
+            unreadable_notes_banner(texts);
             computer_notes_page(visible_bottom);
             break;
         }
@@ -297,7 +359,10 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
                    [&](account_knowledge::SignedOut) {
                        widgets::note(texts.sign_in_note);
                        add_space(6);
-                       if (widgets::button(texts.sign_in, ButtonKind::Primary, !busy, widgets::large_button))
+                       bool const clicked =
+                           widgets::button(texts.sign_in, ButtonKind::Primary, !busy, widgets::large_button);
+                       tab_order_.add_last_item();
+                       if (clicked)
                            account_.sign_in(language);
                        if (running == AccountOperation::SignIn)
                            waiting(texts.finish_in_browser);
@@ -309,12 +374,18 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
                    [&](account_knowledge::Known const& known) {
                        widgets::form_row(texts.email, [&] { account_value(known.status.email); });
                        add_space(12);
-                       if (widgets::button(texts.sign_out, ButtonKind::Secondary, !busy, widgets::regular_button))
+                       bool const clicked =
+                           widgets::button(texts.sign_out, ButtonKind::Secondary, !busy, widgets::regular_button);
+                       tab_order_.add_last_item();
+                       if (clicked)
                            account_.sign_out();
                    },
                    [&](account_knowledge::CheckFailed const& failed) {
                        widgets::form_row(texts.email, [&] { account_value(failed.email); });
-                       if (widgets::button(texts.try_again, ButtonKind::Secondary, !busy, widgets::regular_button))
+                       bool const clicked =
+                           widgets::button(texts.try_again, ButtonKind::Secondary, !busy, widgets::regular_button);
+                       tab_order_.add_last_item();
+                       if (clicked)
                            account_.check_status();
                    },
                },
@@ -328,16 +399,30 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
 }
 
 void SettingsApp::load_failed_banner(SettingsTexts const& texts) {
-    if (!files_.load_failed())
-        return;
+    if (files_.load_failed())
+        banner({texts.load_failed});
+}
+
+void SettingsApp::unreadable_notes_banner(SettingsTexts const& texts) {
+    if (std::optional<UnreadableNotes> const& notes = files_.unreadable_notes())
+        banner({texts.notes_unreadable, notes->path.string() + ": " + notes->reason});
+}
+
+// A frame outlined in the error colour, as wide as the page, holding each
+// of `lines` as a wrapping label.
+void SettingsApp::banner(std::initializer_list<std::string_view> lines) {
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     float const width = ImGui::GetContentRegionAvail().x;
+    // Every line of the group starts where the group does.
+    ImGui::SetCursorScreenPos(corner + ImVec2(16, 12));
     ImGui::BeginGroup();
-    ImGui::SetCursorPos(ImGui::GetCursorPos() + ImVec2(16, 12));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 32);
     ImGui::PushFont(settings_font(small_text_size));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::error));
-    ImGui::TextUnformatted(texts.load_failed.data(), texts.load_failed.data() + texts.load_failed.size());
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 4));
+    for (std::string_view const line : lines)
+        ImGui::TextUnformatted(line.data(), line.data() + line.size());
+    ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     ImGui::PopFont();
     ImGui::PopTextWrapPos();
@@ -353,7 +438,7 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
     choice_row<LanguagePreference, 4>(
         texts.language, "##language", form.file.language,
         {LanguagePreference::Auto, LanguagePreference::It, LanguagePreference::En, LanguagePreference::Lt},
-        {texts.language_automatic, "Italiano", "English", "Lietuvi\u0173"});
+        {texts.language_automatic, "Italiano", "English", "Lietuvi\u0173"}, tab_order_);
 
     widgets::form_row(texts.shortcut, [&] {
         float const font_size = settings_font(body_text_size)->FontSize;
@@ -363,14 +448,16 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
         ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
         ImGui::InputTextWithHint("##shortcut", "F12", &form.shortcut);
         ImGui::PopStyleColor();
+        tab_order_.add_last_item();
         widgets::frame_state_outline();
+        widgets::focus_ring_of_last_item();
         ImGui::PopStyleVar();
         widgets::note(texts.shortcut_help);
     });
 
     choice_row<ShortcutMode, 2>(texts.shortcut_mode, "##shortcut_mode", form.file.shortcut_mode,
                                 {ShortcutMode::PushToTalk, ShortcutMode::Press},
-                                {texts.shortcut_mode_hold, texts.shortcut_mode_press});
+                                {texts.shortcut_mode_hold, texts.shortcut_mode_press}, tab_order_);
 
     widgets::form_row(texts.voice, [&] {
         bool checked = form.file.read_aloud.value_or(true);
@@ -387,6 +474,8 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
             else
                 form.file.read_aloud = false;
         }
+        tab_order_.add_last_item();
+        widgets::focus_ring_of_last_item();
         ImGui::PopStyleColor();
         ImGui::PopStyleVar();
     });
@@ -398,9 +487,13 @@ void SettingsApp::computer_notes_page(float visible_bottom) {
     float const rows = std::max(8.0f, std::floor((space - 24 - 20) / row));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 10));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
-    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20));
+    // Notes that could not be read are not replaced, so they are not edited.
+    ImGuiInputTextFlags const flags = files_.unreadable_notes() ? ImGuiInputTextFlags_ReadOnly : 0;
+    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20), flags);
     ImGui::PopStyleColor();
+    tab_order_.add_last_item();
     widgets::frame_state_outline();
+    widgets::focus_ring_of_last_item();
     ImGui::PopStyleVar();
 }
 

@@ -4,14 +4,17 @@
 #include "mirtel/settings/account_state.h"
 #include "mirtel/settings/settings_files.h"
 #include "mirtel/settings/settings_texts.h"
+#include "tab_order.h"
 
 #include <imgui.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace mirtel::settings {
 
@@ -30,24 +33,33 @@ public:
     SettingsApp(std::filesystem::path home, std::shared_ptr<CloudAccount> account,
                 std::shared_ptr<RedrawRequester> redraw, ImTextureID logo);
 
+    // Before ImGui::NewFrame: the keyboard's part that Dear ImGui must not
+    // see as it is (Tab, Enter outside text fields).
+    void before_frame(ImGuiIO& io) { tab_order_.before_frame(io); }
+
     // One frame of the whole window. `set_title` is called when the language
-    // shown changes (on the first frame too).
-    void frame(std::function<void(char const*)> const& set_title);
+    // shown changes (on the first frame too); `tab_moves` is how many times
+    // Tab was pressed since the last frame (Shift+Tab counts -1).
+    void frame(std::function<void(char const*)> const& set_title, int tab_moves = 0);
 
     // Something on screen moves (the spinner): the window keeps drawing.
     bool animating() const { return animating_; }
 
 private:
     void sidebar(SettingsTexts const& texts);
-    void save_bar(SettingsTexts const& texts);
-    void page(SettingsTexts const& texts, configuration::Language language);
+    float save_bar_height(SettingsTexts const& texts) const;
+    void save_bar(SettingsTexts const& texts, float height);
+    void page(SettingsTexts const& texts, configuration::Language language, float save_bar_height);
     void account_page(SettingsTexts const& texts, configuration::Language language);
     void preferences_page(SettingsTexts const& texts);
     void computer_notes_page(float visible_bottom);
     void load_failed_banner(SettingsTexts const& texts);
+    void unreadable_notes_banner(SettingsTexts const& texts);
+    static void banner(std::initializer_list<std::string_view> lines);
 
     SettingsFiles files_;
     AccountState account_;
+    TabOrder tab_order_;
     ImTextureID logo_;
     SettingsPage page_ = SettingsPage::Account;
     std::optional<configuration::Language> shown_language_;

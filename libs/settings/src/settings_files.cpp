@@ -5,7 +5,6 @@
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/standard_error.h"
 #include "mirtel/support/unique_fd.h"
-#include "mirtel/support/utf8.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,15 +23,13 @@ void report_load_failure(std::string_view message) {
 }
 
 // The notes text; empty when the file does not exist.
-support::Result<std::string> read_notes(std::filesystem::path const& path) {
-    support::Expected<std::string, std::error_code> contents = support::read_whole_file(path);
+support::Expected<std::string, UnreadableNotes> read_notes(std::filesystem::path const& path) {
+    support::Expected<std::string, std::error_code> contents = support::read_whole_text(path);
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return std::string();
-        return std::unexpected(path.string() + ": " + support::os_error_text(contents.error()));
+        return std::unexpected(UnreadableNotes{path, support::os_error_text(contents.error())});
     }
-    if (!support::is_valid_utf8(*contents))
-        return std::unexpected(path.string() + ": Not valid UTF-8 text");
     return std::move(*contents);
 }
 
@@ -69,11 +66,10 @@ SettingsFiles SettingsFiles::load(std::filesystem::path home) {
     // With an unreadable config.toml the form starts empty, so a save writes
     // the default notes path: read that one, so that it is not emptied.
     std::filesystem::path const notes_path = file->effective_computer_notes_path(files.home_);
-    support::Result<std::string> notes = read_notes(notes_path);
+    support::Expected<std::string, UnreadableNotes> notes = read_notes(notes_path);
     if (!notes) {
-        report_load_failure(notes.error());
-        files.load_failed_ = true;
-        files.unreadable_notes_ = notes_path;
+        report_load_failure(notes_path.string() + ": " + notes.error().reason);
+        files.unreadable_notes_ = std::move(notes.error());
         notes = std::string();
     }
     files.form = SettingsForm::of_file(std::move(*file), std::move(*notes));
@@ -88,9 +84,8 @@ SaveOutcome SettingsFiles::save() {
         if (support::Result<void> saved = file->save(configuration_file_); !saved)
             return save_outcome::WriteFailed{saved.error()};
         std::filesystem::path const notes_path = file->effective_computer_notes_path(home_);
-        if (unreadable_notes_ && *unreadable_notes_ == notes_path)
-            return save_outcome::WriteFailed{notes_path.string() +
-                                             ": left as it was, because it could not be read when the settings opened"};
+        if (unreadable_notes_ && unreadable_notes_->path == notes_path)
+            return save_outcome::Saved{};
         if (support::Result<void> written = write_notes(notes_path); !written)
             return save_outcome::WriteFailed{notes_path.string() + ": " + written.error()};
         return save_outcome::Saved{};

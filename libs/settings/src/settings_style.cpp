@@ -59,7 +59,8 @@ void apply_settings_style(ImGuiStyle& style) {
     colours[ImGuiCol_SliderGrab] = vector(accent);
     colours[ImGuiCol_SliderGrabActive] = vector(accent);
     colours[ImGuiCol_TextSelectedBg] = vector(selected_text);
-    colours[ImGuiCol_NavHighlight] = vector(accent);
+    // The window draws its own focus ring.
+    colours[ImGuiCol_NavHighlight] = ImVec4(0, 0, 0, 0);
     colours[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
     colours[ImGuiCol_ScrollbarGrab] = vector(line);
     colours[ImGuiCol_ScrollbarGrabHovered] = vector(weak_text);

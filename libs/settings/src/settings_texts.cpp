@@ -39,6 +39,8 @@ constexpr SettingsTexts italian{
     .not_saved = "Non salvato:",
     .invalid_shortcut = "il tasto non \u00e8 una combinazione valida.",
     .load_failed = "Non riesco a leggere le impostazioni, quindi il modulo parte vuoto; salvare le sostituisce.",
+    .notes_unreadable = "Non riesco a leggere il file delle note, quindi resta com'\u00e8 e qui non si pu\u00f2 "
+                        "modificare.",
 };
 
 constexpr SettingsTexts english{
@@ -76,6 +78,7 @@ constexpr SettingsTexts english{
     .not_saved = "Not saved:",
     .invalid_shortcut = "the shortcut is not a valid key combination.",
     .load_failed = "The settings could not be read, so the form starts empty; saving replaces them.",
+    .notes_unreadable = "The notes file could not be read, so it is left as it is and cannot be edited here.",
 };
 
 constexpr SettingsTexts lithuanian{
@@ -114,6 +117,8 @@ constexpr SettingsTexts lithuanian{
     .invalid_shortcut = "spartusis klavi\u0161as n\u0117ra tinkamas klavi\u0161\u0173 derinys.",
     .load_failed = "Nustatym\u0173 nepavyko perskaityti, tod\u0117l forma tu\u0161\u010dia; i\u0161saugojus jie bus "
                    "pakeisti.",
+    .notes_unreadable = "Pastab\u0173 failo nepavyko perskaityti, tod\u0117l jis paliekamas nepakeistas ir \u010dia "
+                        "jo redaguoti negalima.",
 };
 
 constexpr configuration::LanguageTable<SettingsTexts const*> tables{{&italian, &english, &lithuanian}};

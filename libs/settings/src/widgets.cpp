@@ -32,11 +32,15 @@ void centre_next_item(float row_top, float row_height, float height) {
     ImGui::SetCursorPosY(row_top + std::max(0.0f, (row_height - height) / 2));
 }
 
+float button_width(std::string_view label, ButtonSize size) {
+    return text_size(settings_font(size.text_size), size.text_size, label).x + 2 * size.padding;
+}
+
 bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize size) {
     float const opacity = enabled ? 1.0f : 0.4f;
     ImFont* font = settings_font(size.text_size);
     ImVec2 const label_size = text_size(font, size.text_size, label);
-    ImVec2 const extent(label_size.x + 2 * size.padding, size.height);
+    ImVec2 const extent(button_width(label, size), size.height);
     ImVec2 const corner = ImGui::GetCursorScreenPos();
 
     bool clicked = false;
@@ -45,8 +49,8 @@ bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize si
     ImGui::PushID(label.data(), label.data() + label.size());
     if (enabled) {
         clicked = ImGui::InvisibleButton("button", extent);
-        hovered = ImGui::IsItemHovered();
-        focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
+        hovered = under_pointer();
+        focused = keyboard_focused();
         if (hovered)
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     } else {
@@ -57,7 +61,7 @@ bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize si
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     ImVec2 const far_corner = corner + extent;
     if (focused)
-        draw.AddRect(corner + ImVec2(-3, -3), far_corner + ImVec2(3, 3), palette::packed(palette::accent), 11, 0, 1.5f);
+        focus_ring(draw, corner, far_corner);
     if (kind == ButtonKind::Primary) {
         theme::Colour const fill = hovered ? palette::amber_hovered : palette::accent;
         draw.AddRectFilled(corner, far_corner, palette::packed(theme::scaled(fill, opacity)), 8);
@@ -71,6 +75,23 @@ bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize si
     draw.AddText(font, size.text_size, label_corner, palette::packed(theme::scaled(label_colour, opacity)),
                  label.data(), label.data() + label.size());
     return clicked;
+}
+
+bool under_pointer() {
+    return !GImGui->NavDisableMouseHover && ImGui::IsItemHovered();
+}
+
+bool keyboard_focused() {
+    return ImGui::IsItemFocused() && !GImGui->NavDisableHighlight;
+}
+
+void focus_ring(ImDrawList& draw, ImVec2 min, ImVec2 max) {
+    draw.AddRect(min + ImVec2(-3, -3), max + ImVec2(3, 3), palette::packed(palette::accent), 11, 0, 1.5f);
+}
+
+void focus_ring_of_last_item() {
+    if (keyboard_focused())
+        focus_ring(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
 void status_icon(StatusIcon icon) {
@@ -122,7 +143,7 @@ void form_row(std::string_view label, std::function<void()> const& field) {
     float const left = ImGui::GetCursorPosX();
 
     ImFont* font = settings_font(body_text_size);
-    float const wrap = label_width - ImGui::GetStyle().ItemSpacing.x;
+    float const wrap = label_width;
     float const label_text_height = text_size(font, body_text_size, label, wrap).y;
     ImGui::BeginGroup();
     centre_next_item(row_top, label_height, label_text_height);
@@ -135,7 +156,7 @@ void form_row(std::string_view label, std::function<void()> const& field) {
     float const label_bottom =
         std::max(row_top + label_height, ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY());
 
-    ImGui::SetCursorPos(ImVec2(left + label_width, row_top));
+    ImGui::SetCursorPos(ImVec2(left + label_width + ImGui::GetStyle().ItemSpacing.x, row_top));
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
     ImGui::PushItemWidth(-FLT_MIN);
@@ -171,12 +192,16 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
             ImGui::PushID(static_cast<int>(index));
             if (ImGui::Selectable(label.c_str(), index == selected, 0, ImVec2(0, 30)))
                 picked = index;
+            // A list opened from the keyboard starts at the current choice.
+            if (index == selected)
+                ImGui::SetItemDefaultFocus();
             ImGui::PopID();
         }
         ImGui::PopStyleVar(2);
         ImGui::EndCombo();
     } else {
         frame_state_outline();
+        focus_ring_of_last_item();
     }
     ImGui::PopStyleColor();
     return picked;
@@ -208,7 +233,7 @@ void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max) {
 
 void frame_state_outline() {
     outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::IsItemActive(),
-            ImGui::IsItemHovered());
+            under_pointer());
 }
 
 void keep_right_margin(float margin) {

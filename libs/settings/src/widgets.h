@@ -40,6 +40,25 @@ inline constexpr ButtonSize large_button{56, 20, 36};
 // from the keyboard).
 bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize size);
 
+// The width of that button.
+float button_width(std::string_view label, ButtonSize size);
+
+// True when the pointer is over the item just added. Dear ImGui counts the
+// keyboard's focus as hovering too, but under the pointer is where a control
+// looks lighter and the pointer a hand.
+bool under_pointer();
+
+// True when the item just added has the keyboard focus and the focus is
+// shown (it is hidden again once the pointer clicks).
+bool keyboard_focused();
+
+// The focus ring around the rectangle min..max: grown by 3, corner radius
+// 11, 1.5 wide in the accent colour.
+void focus_ring(ImDrawList& draw, ImVec2 min, ImVec2 max);
+
+// The focus ring around the item just added, when it has the keyboard focus.
+void focus_ring_of_last_item();
+
 enum class StatusIcon {
     Ok,
     Problem,
@@ -59,7 +78,8 @@ void wrapped_label(std::string_view text, float size, theme::Colour colour);
 void note(std::string_view text);
 
 // A label of 172 × 36 points (or taller when it wraps) left of a field group
-// that takes the rest of the width; `field` draws into the group.
+// that takes the rest of the width after the item spacing; `field` draws
+// into the group.
 void form_row(std::string_view label, std::function<void()> const& field);
 
 // A combo box over a fixed list of choices, as wide as the space available;

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "mirtel/support/file_access.h"
+
 namespace mirtel::settings {
 namespace {
 
@@ -199,39 +201,58 @@ TEST(SettingsFiles, AConfigurationThatDoesNotParseStartsAnEmptyFormThatSavingRep
     EXPECT_EQ(contents_of(home.default_notes()), "kept notes");
 }
 
-TEST(SettingsFiles, UnreadableNotesKeepTheConfigurationAndAreNeverOverwritten) {
+TEST(SettingsFiles, UnreadableNotesKeepTheConfigurationAndAreLeftAsTheyAre) {
     struct Case {
         char const* name;
         void (*make_unreadable)(fs::path const& notes);
+        std::string reason;
     };
     Case const cases[] = {
-        {"a directory", [](fs::path const& notes) { fs::create_directories(notes); }},
-        {"not UTF-8", [](fs::path const& notes) { write_file(notes, "caf\xe9"); }},
+        {"a directory", [](fs::path const& notes) { fs::create_directories(notes); }, "Is a directory"},
+        {"not UTF-8", [](fs::path const& notes) { write_file(notes, "caf\xe9"); }, "Not valid UTF-8 text"},
+        {"a FIFO", [](fs::path const& notes) { mkfifo(notes.c_str(), 0600); }, "Not a regular file"},
+        {"over 1 MiB",
+         [](fs::path const& notes) { write_file(notes, std::string(support::whole_file_size_limit + 1, 'a')); },
+         "File too large (more than 1 MiB)"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryHome home;
         write_file(home.configuration_file(), "language = \"lt\"\nshortcut = \"Alt+F1\"\n");
         c.make_unreadable(home.default_notes());
+        std::string const before = fs::is_regular_file(home.default_notes()) ? contents_of(home.default_notes()) : "";
         std::optional<SettingsFiles> files;
         std::string const printed = load_printing(home, files);
-        EXPECT_TRUE(printed.starts_with("mirtel: the settings: " + home.default_notes().string() + ": ")) << printed;
-        EXPECT_TRUE(files->load_failed());
+        EXPECT_EQ(printed, "mirtel: the settings: " + home.default_notes().string() + ": " + c.reason + "\n");
+        // config.toml was read: no banner says otherwise.
+        EXPECT_FALSE(files->load_failed());
+        EXPECT_EQ(files->unreadable_notes(), (UnreadableNotes{home.default_notes(), c.reason}));
         EXPECT_EQ(files->form.file.language, LanguagePreference::Lt);
         EXPECT_EQ(files->form.shortcut, "Alt+F1");
         EXPECT_EQ(files->form.computer_notes, "");
 
         files->form.file.read_aloud = false;
-        SaveOutcome const outcome = files->save();
-        auto const* failure = std::get_if<save_outcome::WriteFailed>(&outcome);
-        ASSERT_TRUE(failure);
-        EXPECT_TRUE(failure->text.starts_with(home.default_notes().string() + ": ")) << failure->text;
+        EXPECT_EQ(files->save(), SaveOutcome(save_outcome::Saved{}));
         EXPECT_EQ(contents_of(home.configuration_file()),
                   "language = \"lt\"\nread_aloud = false\nshortcut = \"Alt+F1\"\n");
-        if (fs::is_regular_file(home.default_notes())) {
-            EXPECT_EQ(contents_of(home.default_notes()), "caf\xe9");
-        }
+        if (fs::is_regular_file(home.default_notes()))
+            EXPECT_EQ(contents_of(home.default_notes()), before);
+        else
+            EXPECT_TRUE(fs::exists(fs::symlink_status(home.default_notes())));
     }
+}
+
+TEST(SettingsFiles, UnreadableSettingsAndNotesAreBothToldAndTheNotesLeftAsTheyAre) {
+    TemporaryHome home;
+    write_file(home.configuration_file(), "colour = \"red\"\n");
+    write_file(home.default_notes(), "caf\xe9");
+    std::optional<SettingsFiles> files;
+    load_printing(home, files);
+    EXPECT_TRUE(files->load_failed());
+    EXPECT_EQ(files->unreadable_notes(), (UnreadableNotes{home.default_notes(), "Not valid UTF-8 text"}));
+    EXPECT_EQ(files->save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_EQ(contents_of(home.configuration_file()), "");
+    EXPECT_EQ(contents_of(home.default_notes()), "caf\xe9");
 }
 
 } // namespace

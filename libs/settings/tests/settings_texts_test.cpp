@@ -80,6 +80,10 @@ Entry const entries[] = {
      "Non riesco a leggere le impostazioni, quindi il modulo parte vuoto; salvare le sostituisce.",
      "The settings could not be read, so the form starts empty; saving replaces them.",
      "Nustatymų nepavyko perskaityti, todėl forma tuščia; išsaugojus jie bus pakeisti."},
+    {&SettingsTexts::notes_unreadable,
+     "Non riesco a leggere il file delle note, quindi resta com'è e qui non si può modificare.",
+     "The notes file could not be read, so it is left as it is and cannot be edited here.",
+     "Pastabų failo nepavyko perskaityti, todėl jis paliekamas nepakeistas ir čia jo redaguoti negalima."},
 };
 
 TEST(SettingsTexts, EveryEntryIsExactInEveryLanguage) {

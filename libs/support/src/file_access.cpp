@@ -1,6 +1,7 @@
 #include "mirtel/support/file_access.h"
 
 #include "mirtel/support/unique_fd.h"
+#include "mirtel/support/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +29,7 @@ public:
         switch (static_cast<FileRefusal>(value)) {
         case FileRefusal::not_a_regular_file: return "Not a regular file";
         case FileRefusal::too_large: return "File too large (more than 1 MiB)";
+        case FileRefusal::not_utf8: return "Not valid UTF-8 text";
         }
         return "Unknown file refusal";
     }
@@ -242,6 +244,13 @@ Expected<std::string, std::error_code> read_whole_file(std::filesystem::path con
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return std::unexpected(last_error());
     return read_regular_file(fd.get());
+}
+
+Expected<std::string, std::error_code> read_whole_text(std::filesystem::path const& path) {
+    std::string contents = MIRTEL_TRY(read_whole_file(path));
+    if (!is_valid_utf8(contents))
+        return std::unexpected(FileRefusal::not_utf8);
+    return contents;
 }
 
 Expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,

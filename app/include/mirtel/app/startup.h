@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace mirtel::app {
 
@@ -23,6 +24,18 @@ support::Result<std::shared_ptr<cloud_client::CloudClient>> cloud_client_of(std:
 // fails for another reason is written to standard error and lets the helper
 // start.
 bool account_readiness(cloud_client::CloudClient& client);
+
+// What a helper run reads when it starts: config.toml under `home`, every
+// setting resolved, and the computer notes it names.
+struct HelperSettings {
+    configuration::Configuration configuration;
+    std::string computer_notes;
+};
+
+// A config.toml that is missing, cannot be read or is not UTF-8 text gives
+// every setting its default; such a notes file gives empty notes. Only a
+// config.toml that does not parse fails: its path, ": " and the parse error.
+support::Result<HelperSettings> helper_settings(std::filesystem::path const& home);
 
 // The requirements of a helper run over one shared cloud client.
 session::RequirementResult<session::Requirements> real_requirements(configuration::Configuration const& configuration,

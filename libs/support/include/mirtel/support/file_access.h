@@ -15,10 +15,12 @@ namespace mirtel::support {
 // settings files, and a larger one is a mistake or an attack.
 inline constexpr std::size_t whole_file_size_limit = std::size_t{1} << 20;
 
-// Why read_whole_file refused a file the system could open.
+// Why read_whole_file or read_whole_text refused a file the system could
+// open.
 enum class FileRefusal {
     not_a_regular_file = 1, // "Not a regular file": a FIFO, a device, a socket
     too_large,              // "File too large (more than 1 MiB)"
+    not_utf8,               // "Not valid UTF-8 text"
 };
 
 std::error_category const& file_refusal_category();
@@ -28,6 +30,10 @@ std::error_code make_error_code(FileRefusal refusal);
 // bytes, or why it could not be read. Never waits for a writer: a FIFO or a
 // device is refused, a directory fails with EISDIR.
 Expected<std::string, std::error_code> read_whole_file(std::filesystem::path const& path);
+
+// The whole contents of a text file: as read_whole_file, and refused with
+// FileRefusal::not_utf8 unless they are well-formed UTF-8.
+Expected<std::string, std::error_code> read_whole_text(std::filesystem::path const& path);
 
 // Puts `contents` in place of the file at `path` so that a reader sees either
 // the old or the new contents, never a part: a temporary file beside it is
