@@ -27,14 +27,19 @@ namespace {
 
 using session::UserInterfaceExit;
 
-// A system tray at the bottom of the screen, while it lives.
+// A system tray at the bottom of the screen, while it lives, ready when
+// made: a tray that is still starting may drop an icon's request to dock,
+// as a user's desktop has its tray up before the helper starts.
 class TrayProcess {
 public:
     TrayProcess()
         : pid_(support::test_fixtures::start_process({"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
                                                       "request", "--height", "32", "--transparent", "false"},
                                                      support::test_fixtures::environment_with({}))
-                   .value_or(-1)) {}
+                   .value_or(-1)) {
+        support::test_fixtures::eventually([] { return x11::test_fixtures::visible_window("^panel$").has_value(); },
+                                           std::chrono::seconds(60));
+    }
     ~TrayProcess() { support::test_fixtures::end_process(pid_); }
     TrayProcess(TrayProcess const&) = delete;
     TrayProcess& operator=(TrayProcess const&) = delete;
@@ -114,7 +119,8 @@ MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float
         while (!returned && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!returned) {
-            std::fprintf(stderr, "the user interface did not end\n");
+            std::fprintf(stderr, "the user interface did not end (the tray icon %s, the menu %s)\n",
+                         icon ? "docked" : "never docked", menu ? "opened" : "never opened");
             std::_Exit(1);
         }
     });
@@ -259,28 +265,32 @@ TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel)
     manual.step.detail = "Press Next when it lies there.";
     manual.step_number = 3;
 
+    bool whole = false;
     MenuRun const run = choose_from_menu(**server, row_centre(3), {}, published, [&] {
         BusyMachine const busy;
         publish(session::phase::Thinking{"scan a letter"});
         // Once the helper has faded in, every screenshot shows it whole.
-        ASSERT_TRUE(support::test_fixtures::eventually(
+        whole = support::test_fixtures::eventually(
             [&] {
                 ::Display* display = XOpenDisplay(nullptr);
                 HelperSeen const now = look_at_screen(display);
                 XCloseDisplay(display);
                 return now.mascot && now.panel;
             },
-            std::chrono::seconds(30)));
-        look_while([&] {
-            for (session::Phase const& phase :
-                 {session::Phase(click_step(100, 150)), session::Phase(manual), session::Phase(click_step(900, 600))}) {
-                publish(phase);
-                // The move takes a second: look through it and a little after.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            }
-        });
+            std::chrono::seconds(60));
+        if (whole)
+            look_while([&] {
+                for (session::Phase const& phase : {session::Phase(click_step(100, 150)), session::Phase(manual),
+                                                    session::Phase(click_step(900, 600))}) {
+                    publish(phase);
+                    // The move takes a second: look through it and a little after.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                }
+            });
+        // The helper goes, and the user quits from the tray menu.
         publish(session::phase::Idle{});
     });
+    ASSERT_TRUE(whole) << "the helper never showed whole";
     ASSERT_TRUE(run.result) << run.result.error();
     ASSERT_GT(seen.size(), 10u);
     // The mascot narrows to nothing when it turns around, the panel stays.
