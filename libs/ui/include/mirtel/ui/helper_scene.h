@@ -20,7 +20,7 @@ namespace mirtel::ui {
 enum class PanelPresence : std::uint8_t {
     Fading = 0, // the phase turned invisible and the helper fades out: painted, clicks ignored
     Shown = 1,
-    Hidden = 2, // faded out: nothing painted, the panel window ordered out
+    Hidden = 2, // faded out: no panel is painted and it takes no clicks
 };
 
 // What the overlay frame decided, for the host and the panel frame.
@@ -33,16 +33,18 @@ struct OverlayFrame {
     bool clickable = false; // the overlay takes clicks (thinking)
 };
 
-// The panel window's areas for a staging, in the window's own points: its
-// origin is the top-left corner of the staging's panel area.
+// The panel's areas for a staging, in the panel's own points: their origin
+// is the top-left corner of the staging's panel area.
 PanelLayout panel_layout(Staging const& staging);
 
 // The helper frame in pixels of the primary display for a staging.
 session::ScreenRect helper_frame_of(Staging const& staging, ScreenGeometry const& geometry);
 
-// What the two helper windows show each frame, and the one place where the
-// user interface talks to the session: it reads the published state, sends
-// commands and reports the area the helper covers. Main thread.
+// What the helper shows each frame: the overlay's effects and the mascot,
+// then the speech panel drawn over them in the same frame. It reads the
+// published state, sends the commands of the helper's own clicks and reports
+// the area the helper covers (the tray menu and the shortcut send theirs
+// elsewhere). Main thread.
 class HelperScene {
 public:
     HelperScene(MascotImages mascot, session::PublishedState published, session::CommandSender commands,
