@@ -227,5 +227,48 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contents_of(log_);
 }
 
+// The X server ends under the helper (it crashed, or the user logged out):
+// the helper ends once, with one line and a failing status, never by a
+// signal, whether it rested or showed a step.
+TEST(DisplayGoes, TheHelperEndsOnceWithOneLine) {
+    struct Case {
+        char const* name;
+        int signal;
+        bool showing_a_step;
+    };
+    Case const cases[] = {
+        {"killed while idle", SIGKILL, false},
+        {"ended as at logout while idle", SIGTERM, false},
+        {"killed while a step is shown", SIGKILL, true},
+        {"ended as at logout while a step is shown", SIGTERM, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = x11::test_fixtures::PrivateXServer::start({.width = screen_width, .height = screen_height});
+        ASSERT_TRUE(server) << server.error();
+        support::test_fixtures::TemporaryDirectory const directory("mirtel-display-goes");
+        std::filesystem::path const log = directory.path() / "mirtel.log";
+        pid_t const mirtel = start({MIRTEL_EXECUTABLE, "--demo"}, log.string());
+        ASSERT_GT(mirtel, 0);
+        // Started: without a tray it says so, once the tray and the shortcut are made.
+        ASSERT_TRUE(eventually([&] { return contents_of(log).find("there is no system tray") != std::string::npos; }))
+            << contents_of(log);
+        if (c.showing_a_step) {
+            (*server)->run("xdotool keydown F12 sleep 1 keyup F12");
+            ASSERT_TRUE(eventually([&] {
+                return contents_of(log).find("[voce] Fai doppio clic qui.") != std::string::npos;
+            })) << contents_of(log);
+        }
+        std::size_t const before = contents_of(log).size();
+        (*server)->stop_server(c.signal);
+        int status = -1;
+        ASSERT_TRUE(eventually([&] { return waitpid(mirtel, &status, WNOHANG) == mirtel; }))
+            << "the helper goes with the display";
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        EXPECT_EQ(contents_of(log).substr(before), "mirtel: the display went away\n");
+    }
+}
+
 } // namespace
 } // namespace mirtel::app

@@ -4,6 +4,7 @@
 #include "mirtel/session/published_state.h"
 #include "mirtel/support/result.h"
 #include "mirtel/ui/shortcut_handler.h"
+#include "mirtel/x11/display.h"
 
 #include <memory>
 
@@ -19,10 +20,10 @@ public:
 
 // Registers `shortcut` for the whole display. Fails with
 // "the shortcut {}: {}" (the combination as config.toml writes it, and why),
-// for example when another program holds the same combination.
-support::Result<std::unique_ptr<ShortcutRegistration>> start_shortcut_listener(configuration::Shortcut shortcut,
-                                                                               bool press_mode,
-                                                                               session::PublishedState published,
-                                                                               session::CommandSender commands);
+// for example when another program holds the same combination. A connection
+// that breaks hands the loss to `loss`, which must outlive the registration.
+support::Result<std::unique_ptr<ShortcutRegistration>>
+start_shortcut_listener(configuration::Shortcut shortcut, bool press_mode, session::PublishedState published,
+                        session::CommandSender commands, x11::ConnectionLoss& loss);
 
 } // namespace mirtel::ui_host

@@ -4,6 +4,7 @@
 
 #include "mirtel/ui_host/user_interface.h"
 
+#include "display_loss.h"
 #include "frame_requests.h"
 #include "glx_context.h"
 #include "host.h"
@@ -121,7 +122,9 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
     std::shared_ptr<FrameRequests> const requests = MIRTEL_TRY(FrameRequests::create());
     ui::InterfaceTexts const& texts = ui::interface_texts(language);
 
-    std::unique_ptr<X11Host> const x11 = MIRTEL_TRY(X11Host::open());
+    // Before everything that uses the display, and outliving it all.
+    DisplayLoss display_loss(commands);
+    std::unique_ptr<X11Host> const x11 = MIRTEL_TRY(X11Host::open(&display_loss));
     GlxVisual const visual = MIRTEL_TRY(GlxVisual::choose(*x11));
     std::unique_ptr<Host> const host = MIRTEL_TRY(Host::create(*x11, visual, published, commands, texts));
 
@@ -133,7 +136,7 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
     else if (!(*tray)->found_a_tray())
         tray_failure = no_tray; // the icon still waits for a tray to start
     support::Result<std::unique_ptr<ShortcutRegistration>> registration =
-        start_shortcut_listener(shortcut, press_mode, published, commands);
+        start_shortcut_listener(shortcut, press_mode, published, commands, display_loss);
     if (tray_failure && !registration)
         return std::unexpected("nothing can start a session: " + *tray_failure + "; " + registration.error());
     if (tray_failure)

@@ -28,10 +28,12 @@ HostAtoms intern_atoms(::Display* display, int screen) {
 
 } // namespace
 
-support::Result<std::unique_ptr<X11Host>> X11Host::open() {
+support::Result<std::unique_ptr<X11Host>> X11Host::open(x11::ConnectionLoss* loss) {
     support::Result<x11::DisplayConnection> connection = x11::open_display();
     if (!connection)
         return std::unexpected("no graphics adapter: " + connection.error());
+    if (loss != nullptr)
+        x11::end_on_connection_loss(connection->get(), *loss);
     return std::unique_ptr<X11Host>(new X11Host(std::move(*connection)));
 }
 

@@ -48,8 +48,11 @@ struct HostAtoms {
 // are removed before it goes.
 class X11Host {
 public:
-    // "no graphics adapter: …" when the display cannot be opened.
-    static support::Result<std::unique_ptr<X11Host>> open();
+    // "no graphics adapter: …" when the display cannot be opened. With
+    // `loss`, a connection that breaks hands the loss to it (it must outlive
+    // the host); call it then on the main thread, which uses the connection
+    // from then on.
+    static support::Result<std::unique_ptr<X11Host>> open(x11::ConnectionLoss* loss = nullptr);
     ~X11Host();
     X11Host(X11Host const&) = delete;
     X11Host& operator=(X11Host const&) = delete;

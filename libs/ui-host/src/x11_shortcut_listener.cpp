@@ -45,9 +45,9 @@ unsigned x11_modifiers(std::uint32_t modifiers) {
 // Main thread: builds it; listener thread: runs it until told to stop.
 class X11ShortcutRegistration final : public ShortcutRegistration {
 public:
-    X11ShortcutRegistration(x11::DisplayConnection display, int key_code, support::UniqueFd stop,
-                            ui::ShortcutHandler handler)
-        : display_(std::move(display)), key_code_(key_code), stop_(std::move(stop)),
+    X11ShortcutRegistration(x11::DisplayConnection display, x11::ConnectionLoss& loss, int key_code,
+                            support::UniqueFd stop, ui::ShortcutHandler handler)
+        : display_(std::move(display)), loss_(loss), key_code_(key_code), stop_(std::move(stop)),
           thread_([this, handler = std::move(handler)] { listen(handler); }) {}
 
     ~X11ShortcutRegistration() override {
@@ -60,6 +60,8 @@ public:
 private:
     void listen(ui::ShortcutHandler const& handler) {
         ::Display* display = display_.get();
+        // This thread uses the connection from now on.
+        x11::end_on_connection_loss(display, loss_);
         bool held = false;
         while (true) {
             while (XPending(display) > 0) {
@@ -98,6 +100,7 @@ private:
     }
 
     x11::DisplayConnection display_;
+    x11::ConnectionLoss& loss_;
     int key_code_;
     support::UniqueFd stop_;
     std::thread thread_;
@@ -118,9 +121,10 @@ support::Result<void> grab(::Display* display, int key_code, unsigned modifiers)
     return {};
 }
 
-support::Result<std::unique_ptr<ShortcutRegistration>> register_shortcut(configuration::Shortcut shortcut,
-                                                                         ui::ShortcutHandler handler) {
+support::Result<std::unique_ptr<ShortcutRegistration>>
+register_shortcut(configuration::Shortcut shortcut, ui::ShortcutHandler handler, x11::ConnectionLoss& loss) {
     x11::DisplayConnection display = MIRTEL_TRY(x11::open_display());
+    x11::end_on_connection_loss(display.get(), loss);
     std::uint32_t const keysym = x11::keysym(shortcut.key);
     int const key_code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display.get(), keysym);
     if (key_code == 0)
@@ -135,7 +139,7 @@ support::Result<std::unique_ptr<ShortcutRegistration>> register_shortcut(configu
     if (!stop)
         return std::unexpected("no event descriptor: " + support::os_error_text(errno));
     try {
-        return std::make_unique<X11ShortcutRegistration>(std::move(display), key_code, std::move(stop),
+        return std::make_unique<X11ShortcutRegistration>(std::move(display), loss, key_code, std::move(stop),
                                                          std::move(handler));
     } catch (std::system_error const& error) {
         return std::unexpected(std::string("no thread to listen on: ") + error.what());
@@ -144,13 +148,12 @@ support::Result<std::unique_ptr<ShortcutRegistration>> register_shortcut(configu
 
 } // namespace
 
-support::Result<std::unique_ptr<ShortcutRegistration>> start_shortcut_listener(configuration::Shortcut shortcut,
-                                                                               bool press_mode,
-                                                                               session::PublishedState published,
-                                                                               session::CommandSender commands) {
+support::Result<std::unique_ptr<ShortcutRegistration>>
+start_shortcut_listener(configuration::Shortcut shortcut, bool press_mode, session::PublishedState published,
+                        session::CommandSender commands, x11::ConnectionLoss& loss) {
     ui::ShortcutHandler handler(press_mode, std::move(published), std::move(commands));
     support::Result<std::unique_ptr<ShortcutRegistration>> registration =
-        register_shortcut(shortcut, std::move(handler));
+        register_shortcut(shortcut, std::move(handler), loss);
     if (!registration)
         return std::unexpected("the shortcut " + shortcut.to_string() + ": " + registration.error());
     return registration;

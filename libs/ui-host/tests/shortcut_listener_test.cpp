@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,12 @@ namespace {
 using session::Command;
 namespace command = session::command;
 namespace phase = session::phase;
+
+// The display does not go away in these tests.
+class DisplayStays final : public x11::ConnectionLoss {
+public:
+    [[noreturn]] void connection_lost() override { std::abort(); }
+};
 
 class ShortcutOnX : public testing::Test {
 protected:
@@ -41,12 +48,14 @@ protected:
     }
 
     std::unique_ptr<x11::test_fixtures::PrivateXServer> server_;
+    DisplayStays display_stays_;
 };
 
 TEST_F(ShortcutOnX, HoldingTheKeyGivesOneStartAndOneStopAlsoWithNumLock) {
     session::PublishedState published(session::State{.phase = phase::Idle{}});
     auto [sender, receiver] = session::make_command_channel();
-    auto registration = start_shortcut_listener(configuration::default_shortcut, false, published, sender);
+    auto registration =
+        start_shortcut_listener(configuration::default_shortcut, false, published, sender, display_stays_);
     ASSERT_TRUE(registration) << registration.error();
 
     for (bool const num_lock : {false, true}) {
@@ -72,7 +81,7 @@ TEST_F(ShortcutOnX, AKeyAnotherProgramHoldsIsRefused) {
 
     auto [sender, receiver] = session::make_command_channel();
     auto registration = start_shortcut_listener(configuration::default_shortcut, false,
-                                                session::PublishedState(session::State{}), sender);
+                                                session::PublishedState(session::State{}), sender, display_stays_);
     ASSERT_FALSE(registration);
     EXPECT_EQ(registration.error(), "the shortcut F12: another program holds this key combination");
 }

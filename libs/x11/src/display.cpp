@@ -26,11 +26,11 @@ int handle_protocol_error(::Display* display, XErrorEvent* event) {
     return 0;
 }
 
-// Xlib's own handler ends the process here already; this one only reports,
-// and then the connection's exit handler decides (by default it ends the
-// process, see survive_connection_loss).
-int handle_lost_connection(::Display* display) {
-    support::write_diagnostic("the connection to the X server " + std::string(DisplayString(display)) + " was lost");
+// Xlib's own handler ends the process here already. This one says nothing:
+// the connection's exit handler decides what the loss means (by default it
+// ends the process; see survive_connection_loss), and the connection's owner
+// reports it in its own terms, once.
+int handle_lost_connection(::Display*) {
     return 0;
 }
 
@@ -67,15 +67,29 @@ support::Result<DisplayConnection> open_display() {
     return DisplayConnection(display);
 }
 
-void survive_connection_loss(::Display* display, bool& lost) {
-    // A write to a server that went away raises SIGPIPE on the writing
-    // thread, which would end the process before Xlib sees the error.
+namespace {
+
+// A write to a server that went away raises SIGPIPE on the writing thread,
+// which would end the process before Xlib sees the error.
+void block_broken_pipe_signal() {
     sigset_t pipe_signal;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+}
+
+} // namespace
+
+void survive_connection_loss(::Display* display, bool& lost) {
+    block_broken_pipe_signal();
     XSetIOErrorExitHandler(
         display, [](::Display*, void* flag) { *static_cast<bool*>(flag) = true; }, &lost);
+}
+
+void end_on_connection_loss(::Display* display, ConnectionLoss& loss) {
+    block_broken_pipe_signal();
+    XSetIOErrorExitHandler(
+        display, [](::Display*, void* loss) { static_cast<ConnectionLoss*>(loss)->connection_lost(); }, &loss);
 }
 
 ErrorTrap::ErrorTrap(::Display* display) : display_(display), outer_(innermost_trap) {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -130,6 +132,14 @@ PrivateXServer::~PrivateXServer() {
         unsetenv("DISPLAY");
     end_process(compositor_);
     end_process(server_);
+}
+
+void PrivateXServer::stop_server(int signal) {
+    if (server_ <= 0)
+        return;
+    kill(server_, signal);
+    waitpid(server_, nullptr, 0);
+    server_ = -1;
 }
 
 int PrivateXServer::run(std::string const& command_line) const {

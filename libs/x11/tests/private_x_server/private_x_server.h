@@ -38,6 +38,10 @@ public:
     // (for xdotool and import in tests; the command line is the test's own).
     int run(std::string const& command_line) const;
 
+    // Ends the X server itself with `signal` (SIGKILL as a crash, SIGTERM as
+    // a logout does) and collects it; its clients see the display go.
+    void stop_server(int signal);
+
 private:
     PrivateXServer(std::string display_name, pid_t server, pid_t compositor);
 
