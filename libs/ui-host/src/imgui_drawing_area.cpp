@@ -56,7 +56,7 @@ std::vector<ImVec2> clockwise(std::span<Vec2 const> points, Vec2 offset) {
 // Shapes drawn while it lives take the renderer's untextured shader.
 class Untextured {
 public:
-    explicit Untextured(ImDrawList& list) : list_(list) { list_.PushTextureID(texture_id(untextured)); }
+    explicit Untextured(ImDrawList& list) : list_(list) { list_.PushTextureID(texture_id(no_texture)); }
     ~Untextured() { list_.PopTextureID(); }
     Untextured(Untextured const&) = delete;
     Untextured& operator=(Untextured const&) = delete;
@@ -143,7 +143,7 @@ protected:
             return;
         // Our meshes keep their colours and textures premultiplied.
         begin_premultiplied_blending(*list_);
-        list_->PushTextureID(texture_id(mesh.texture.value_or(untextured)));
+        list_->PushTextureID(texture_id(mesh.texture.value_or(no_texture)));
         list_->PrimReserve(static_cast<int>(mesh.indices.size()), static_cast<int>(mesh.vertices.size()));
         auto const first = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
         for (ui::Vertex const& v : mesh.vertices)

@@ -345,10 +345,10 @@ void ImGuiRenderer::render(ImDrawData const& data, BaseLayer const& base, int wi
             glScissor(static_cast<int>(clip_min.x), static_cast<int>(static_cast<float>(height) - clip_max.y),
                       static_cast<int>(clip_max.x - clip_min.x), static_cast<int>(clip_max.y - clip_min.y));
             auto const texture = reinterpret_cast<std::uintptr_t>(command.GetTexID());
-            Program const* wanted = texture == untextured ? &programs_->untextured : &programs_->textured;
+            Program const* wanted = texture == no_texture ? &programs_->untextured : &programs_->textured;
             if (wanted != in_use)
                 glUseProgram((in_use = wanted)->program);
-            if (texture != untextured)
+            if (texture != no_texture)
                 glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
             glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(command.ElemCount), index_type,
                                      reinterpret_cast<void*>(command.IdxOffset * sizeof(ImDrawIdx)),

@@ -49,7 +49,7 @@ std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height
 // Draws a Dear ImGui frame with OpenGL 3.3 into the current context's
 // window, over its base layer, leaving premultiplied colours in the
 // framebuffer for the compositing manager. Shapes drawn with no texture
-// (texture 0, see untextured below) take a shader that samples nothing, at
+// (texture 0, no_texture below) take a shader that samples nothing, at
 // half the rasteriser's cost; the font atlas is one channel of coverage.
 // Lives on the main thread with its GL context current.
 class ImGuiRenderer {
@@ -81,7 +81,7 @@ private:
 
 // The texture of shapes that have none: draw-list commands on it take the
 // renderer's untextured shader. Push it around such shapes.
-inline constexpr ui::TextureId untextured = 0;
+inline constexpr ui::TextureId no_texture = 0;
 
 // Draw-list commands between these two blend premultiplied colours (the
 // helper's own meshes and textures) instead of Dear ImGui's straight alpha.

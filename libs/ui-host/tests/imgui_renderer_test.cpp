@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 namespace mirtel::ui_host {
-namespace {
 
-using ui::Colour;
-using ui::Rect;
-
+// For the failure messages: gtest finds it beside BaseClear.
+std::ostream& operator<<(std::ostream& out, BaseClear const& clear);
 std::ostream& operator<<(std::ostream& out, BaseClear const& clear) {
     return out << "(" << clear.x << ", " << clear.y << ", " << clear.width << " x " << clear.height << ": "
                << int{clear.colour.r} << " " << int{clear.colour.g} << " " << int{clear.colour.b} << " "
                << int{clear.colour.a} << ")";
 }
+
+namespace {
+
+using ui::Colour;
+using ui::Rect;
 
 constexpr Colour veil{5, 5, 7, 115};
 constexpr Colour dimmed{6, 7, 10, 153};

@@ -89,7 +89,7 @@ void survive_connection_loss(::Display* display, bool& lost) {
 void end_on_connection_loss(::Display* display, ConnectionLoss& loss) {
     block_broken_pipe_signal();
     XSetIOErrorExitHandler(
-        display, [](::Display*, void* loss) { static_cast<ConnectionLoss*>(loss)->connection_lost(); }, &loss);
+        display, [](::Display*, void* handler) { static_cast<ConnectionLoss*>(handler)->connection_lost(); }, &loss);
 }
 
 ErrorTrap::ErrorTrap(::Display* display) : display_(display), outer_(innermost_trap) {
