@@ -1,5 +1,7 @@
 #include "mirtel/ui/panel_painter.h"
 
+#include "mirtel/ui/placement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,8 +10,44 @@ namespace mirtel::ui {
 
 namespace {
 
-constexpr float border = 3.0f;
+constexpr float panel_rounding = 24.0f;
+
 constexpr float button_gap = 14.0f;
+constexpr float button_rounding = 16.0f;
+// The outline of secondary buttons and of pills.
+constexpr float outline_width = 2.0f;
+
+// A pill fills the height of the pill row. From its left: padding, the icon,
+// a gap, the label and the right padding.
+constexpr float pill_rounding = 22.0f; // half the height: round ends
+constexpr float pill_left_padding = 14.0f;
+constexpr float pill_icon_size = 22.0f;
+constexpr float pill_icon_gap = 8.0f;
+constexpr float pill_right_padding = 18.0f;
+constexpr float pill_icon_centre = pill_left_padding + pill_icon_size / 2.0f;
+constexpr float pill_label_left = pill_left_padding + pill_icon_size + pill_icon_gap;
+constexpr float pill_room = pill_label_left + pill_right_padding; // all of a pill's width but its label
+constexpr float pill_label_size = 19.0f;
+constexpr float pill_spacing = 10.0f; // between neighbouring pills
+// The large wave pulses this many seconds behind the small one.
+constexpr float large_wave_lag = 0.25f;
+// The clock wraps every hour, a whole number of pulses, so that a 32-bit float
+// keeps it precise.
+constexpr double clock_wrap = 3600.0;
+
+constexpr float badge_number_size = 30.0f;
+
+// Icons are drawn on a grid this many units across.
+constexpr float icon_grid = 24.0f;
+constexpr int arc_segments = 16;
+constexpr int corner_segments = 8; // of each corner of a rounded rectangle
+
+// The tail's corners: the two on the panel edge curve out along it.
+constexpr float tail_base_rounding = 12.0f;
+constexpr float tail_tip_rounding = 3.0f;
+// The tail's fill closes this far inside the panel, over the border between
+// the tail's two ends.
+constexpr float tail_fill_depth = 4.0f;
 
 TextLayout one_line(Painter const& painter, std::string_view text, Font font) {
     return layout_text(painter, text, font);
@@ -25,7 +63,7 @@ void paint_centred_row(Painter& painter, float left, float centre_y, TextLayout 
 // ---------------------------------------------------------------- panel painter
 
 PanelPainter::PanelPainter(DrawingArea& area, PanelLayout const& layout, InterfaceTexts const& texts, float padding)
-    : cursor_y(layout.panel.min.y + border + padding), area_(&area), layout_(layout), texts_(&texts),
+    : cursor_y(layout.panel.min.y + panel_border + padding), area_(&area), layout_(layout), texts_(&texts),
       padding_(padding) {}
 
 PanelPainter PanelPainter::begin(DrawingArea& area, PanelLayout const& layout, InterfaceTexts const& texts,
@@ -34,7 +72,7 @@ PanelPainter PanelPainter::begin(DrawingArea& area, PanelLayout const& layout, I
     // Layer 0 takes the body and the tail at the end, under the content.
     painter.split(2);
     painter.set_layer(1);
-    painter.push_clip(grown(layout.panel, -border));
+    painter.push_clip(grown(layout.panel, -panel_border));
     return PanelPainter(area, layout, texts, padding);
 }
 
@@ -81,19 +119,20 @@ PanelOutcome PanelPainter::finish() {
     Painter& p = painter();
     p.pop_clip();
     p.set_layer(0);
-    p.fill_rect(layout_.panel, 24.0f, colours::panel);
-    p.stroke_rect(layout_.panel, 24.0f, border, colours::amber);
+    p.fill_rect(layout_.panel, panel_rounding, colours::panel);
+    p.stroke_rect(layout_.panel, panel_rounding, panel_border, colours::amber);
     TailShapes tail = tail_shapes(layout_.tail, layout_.tail_below);
     p.mesh(std::move(tail.fill));
-    p.stroke_path(tail.outline, false, border, colours::amber);
+    p.stroke_path(tail.outline, false, panel_border, colours::amber);
     p.merge();
-    float const height = std::max(min_height, cursor_y + padding_ + border - layout_.panel.min.y);
+    float const height = std::max(min_height, cursor_y + padding_ + panel_border - layout_.panel.min.y);
     return {clicked_, height};
 }
 
 // ---------------------------------------------------------------- buttons
 
 ButtonMetrics button_metrics(PanelButtonSize size) {
+    // padding (both sides), label size (bold), icon size, icon-label gap, height
     switch (size) {
     case PanelButtonSize::Small: return {48.0f, 24.0f, 25.0f, 10.0f, 68.0f};
     case PanelButtonSize::Medium: return {56.0f, 26.0f, 28.0f, 12.0f, 68.0f};
@@ -115,12 +154,12 @@ Response PanelButton::paint(DrawingArea& area, Rect const& rect) const {
     Painter& painter = area.painter();
     Colour label_colour;
     if (style == PanelButtonStyle::Primary) {
-        painter.fill_rect(rect, 16.0f, response.hovered ? colours::light_amber : colours::amber);
+        painter.fill_rect(rect, button_rounding, response.hovered ? colours::light_amber : colours::amber);
         label_colour = colours::panel;
     } else {
         if (response.hovered)
-            painter.fill_rect(rect, 16.0f, colours::hover_veil);
-        painter.stroke_rect(rect, 16.0f, 2.0f, colours::outline_grey);
+            painter.fill_rect(rect, button_rounding, colours::hover_veil);
+        painter.stroke_rect(rect, button_rounding, outline_width, colours::outline_grey);
         label_colour = colours::white;
     }
     ButtonMetrics const m = button_metrics(size);
@@ -186,6 +225,7 @@ PillLook pill_look(Pill pill, InterfaceTexts const& texts) {
     return {{}, std::nullopt};
 }
 
+// Eases from a quarter up to full and back once a second.
 float pulse(float t) {
     return (0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * t)) * 0.75f + 0.25f;
 }
@@ -196,17 +236,17 @@ std::optional<session::Command> Pill::paint_row(DrawingArea& area, std::vector<P
                                                 InterfaceTexts const& texts, double time) {
     Painter& painter = area.painter();
     float const top = row.min.y;
-    float const centre_y = top + 22.0f;
+    float const centre_y = top + pill_row_height / 2.0f;
     float right = row.max.x;
-    float const t = static_cast<float>(std::fmod(time, 3600.0));
-    Colour const wave_a = scaled(colours::amber, pulse(t));
-    Colour const wave_b = scaled(colours::amber, pulse(t - 0.25f));
+    float const t = static_cast<float>(std::fmod(time, clock_wrap));
+    Colour const small_wave = scaled(colours::amber, pulse(t));
+    Colour const large_wave = scaled(colours::amber, pulse(t - large_wave_lag));
     std::optional<session::Command> clicked;
     for (auto it = pills.rbegin(); it != pills.rend(); ++it) {
         PillLook const look = pill_look(*it, texts);
-        TextLayout const label = one_line(painter, look.label, Font::bold(19.0f));
-        float const width = label.width() + 62.0f;
-        Rect const rect{right - width, top, right, top + 44.0f};
+        TextLayout const label = one_line(painter, look.label, Font::bold(pill_label_size));
+        float const width = label.width() + pill_room;
+        Rect const rect{right - width, top, right, top + pill_row_height};
         bool hovered = false;
         if (look.command) {
             Response const response = area.interact("panel-pill", look.label, rect);
@@ -216,27 +256,27 @@ std::optional<session::Command> Pill::paint_row(DrawingArea& area, std::vector<P
             if (response.clicked)
                 clicked = look.command;
         }
-        painter.fill_rect(rect, 22.0f, hovered ? colours::hovered_pill : colours::panel);
+        painter.fill_rect(rect, pill_rounding, hovered ? colours::hovered_pill : colours::panel);
         if (*it != Pill::ReadingAloud)
-            painter.stroke_rect(rect, 22.0f, 2.0f, colours::amber);
-        Vec2 const icon_centre{rect.min.x + 25.0f, centre_y};
+            painter.stroke_rect(rect, pill_rounding, outline_width, colours::amber);
+        Vec2 const icon_centre{rect.min.x + pill_icon_centre, centre_y};
         switch (it->kind()) {
         case Pill::Repeat:
-            Icon(Icon::Speaker).paint(painter, icon_centre, 22.0f, colours::amber);
-            Icon(Icon::SmallWave).paint(painter, icon_centre, 22.0f, colours::amber);
+            Icon(Icon::Speaker).paint(painter, icon_centre, pill_icon_size, colours::amber);
+            Icon(Icon::SmallWave).paint(painter, icon_centre, pill_icon_size, colours::amber);
             break;
         case Pill::ReadingAloud:
-            Icon(Icon::Speaker).paint(painter, icon_centre, 22.0f, colours::amber);
-            Icon(Icon::SmallWave).paint(painter, icon_centre, 22.0f, wave_a);
-            Icon(Icon::LargeWave).paint(painter, icon_centre, 22.0f, wave_b);
+            Icon(Icon::Speaker).paint(painter, icon_centre, pill_icon_size, colours::amber);
+            Icon(Icon::SmallWave).paint(painter, icon_centre, pill_icon_size, small_wave);
+            Icon(Icon::LargeWave).paint(painter, icon_centre, pill_icon_size, large_wave);
             break;
         case Pill::Cancel:
-        case Pill::Close: Icon(Icon::Cross).paint(painter, icon_centre, 22.0f, colours::amber); break;
+        case Pill::Close: Icon(Icon::Cross).paint(painter, icon_centre, pill_icon_size, colours::amber); break;
         }
         if (!look.label.empty())
-            paint_centred_row(painter, rect.min.x + 44.0f, centre_y, label,
+            paint_centred_row(painter, rect.min.x + pill_label_left, centre_y, label,
                               *it == Pill::ReadingAloud ? colours::muted_text : colours::white);
-        right = rect.min.x - 10.0f;
+        right = rect.min.x - pill_spacing;
     }
     return clicked;
 }
@@ -262,7 +302,7 @@ void Heading::paint(PanelPainter& panel) const {
         painter.fill_circle(centre, badge_size / 2.0f, success ? colours::green : colours::amber);
         if (auto const* number = std::get_if<badge::StepNumber>(&*badge)) {
             std::string const digits = std::to_string(number->number);
-            TextLayout const text = layout_text(painter, digits, Font::bold(30.0f));
+            TextLayout const text = layout_text(painter, digits, Font::bold(badge_number_size));
             paint_centred_row(painter, centre.x - text.width() / 2.0f, centre.y, text, colours::panel);
         } else {
             Icon const icon =
@@ -285,8 +325,8 @@ namespace {
 
 std::vector<Vec2> arc(Vec2 centre, float radius, float a0, float a1) {
     std::vector<Vec2> points;
-    for (int i = 0; i <= 16; ++i) {
-        float const a = a0 + (a1 - a0) * static_cast<float>(i) / 16.0f;
+    for (int i = 0; i <= arc_segments; ++i) {
+        float const a = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(arc_segments);
         points.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
     }
     return points;
@@ -308,8 +348,8 @@ std::vector<Vec2> rounded_rect_path(Rect const& r, float radius) {
     };
     std::vector<Vec2> points;
     for (Corner const& corner : corners)
-        for (int i = 0; i <= 8; ++i) {
-            float const a = corner.start + (pi / 2.0f) * static_cast<float>(i) / 8.0f;
+        for (int i = 0; i <= corner_segments; ++i) {
+            float const a = corner.start + (pi / 2.0f) * static_cast<float>(i) / static_cast<float>(corner_segments);
             points.push_back({corner.centre.x + radius * std::cos(a), corner.centre.y + radius * std::sin(a)});
         }
     return points;
@@ -333,7 +373,7 @@ float icon_stroke(Icon icon) {
 
 void Icon::paint(Painter& painter, Vec2 centre, float size, Colour colour) const {
     constexpr float pi = std::numbers::pi_v<float>;
-    float const u = size / 24.0f;
+    float const u = size / icon_grid;
     float const width = u * icon_stroke(*this);
     if (!(width > 0.0f))
         return;
@@ -402,12 +442,14 @@ TailShapes tail_shapes(Rect const& tail, bool tail_below) {
         Vec2 const d = to - from;
         return d * (1.0f / std::hypot(d.x, d.y));
     };
-    Vec2 const a{0.0f, -1.5f};
-    Vec2 const b{14.0f, 26.5f};
-    Vec2 const c{40.0f, -1.5f};
-    auto const fa = fillet(a, {-1.0f, 0.0f}, unit(a, b), 12.0f);
-    auto const fb = fillet(b, unit(b, a), unit(b, c), 3.0f);
-    auto const fc = fillet(c, {1.0f, 0.0f}, unit(c, b), 12.0f);
+    // Tail coordinates: x across the tail from its left edge, y away from the
+    // panel. The base corners lie on the middle line of the panel's border.
+    Vec2 const a{0.0f, -1.5f};  // base, left
+    Vec2 const b{14.0f, 26.5f}; // tip
+    Vec2 const c{40.0f, -1.5f}; // base, right
+    auto const fa = fillet(a, {-1.0f, 0.0f}, unit(a, b), tail_base_rounding);
+    auto const fb = fillet(b, unit(b, a), unit(b, c), tail_tip_rounding);
+    auto const fc = fillet(c, {1.0f, 0.0f}, unit(c, b), tail_base_rounding);
     std::vector<Vec2> outline(fa.begin(), fa.end());
     outline.insert(outline.end(), fb.begin(), fb.end());
     outline.insert(outline.end(), fc.rbegin(), fc.rend());
@@ -417,11 +459,14 @@ TailShapes tail_shapes(Rect const& tail, bool tail_below) {
     auto const place = [&](Vec2 p) { return Vec2{tail.min.x + p.x, base + s * p.y}; };
 
     std::vector<Vec2> polygon = outline;
-    polygon.push_back({outline.back().x, -4.0f});
-    polygon.push_back({outline.front().x, -4.0f});
+    polygon.push_back({outline.back().x, -tail_fill_depth});
+    polygon.push_back({outline.front().x, -tail_fill_depth});
 
+    // The fill is a fan of triangles around a point 2 inside the panel, in
+    // line with the tip.
     TailShapes shapes;
-    shapes.fill.vertices.push_back({place({14.0f, -2.0f}), {}, colours::panel});
+    Vec2 const fan_centre{b.x, -2.0f};
+    shapes.fill.vertices.push_back({place(fan_centre), {}, colours::panel});
     for (Vec2 p : polygon)
         shapes.fill.vertices.push_back({place(p), {}, colours::panel});
     auto const n = static_cast<std::uint32_t>(polygon.size());

@@ -11,11 +11,52 @@ namespace mirtel::ui {
 
 namespace {
 
+// The mascot's outline in pose coordinates: the tip of the pointer at the
+// origin, the arm and the body to its left (before mirroring).
 constexpr float body_width = 136.8f;
 constexpr float body_top = -76.6f;
 constexpr float body_bottom = 50.1f;
+constexpr float body_centre_y = -13.25f; // midway between body_top and body_bottom
+constexpr float body_overlap = 1.0f;     // the body reaches this far over the arm's far end
+constexpr float arm_overlap = 0.5f;      // the arm reaches this far into the tip
 constexpr float arm_half_height = 5.47f;
+constexpr float eye_inset = 23.9f; // left of the body's right edge
+constexpr float eye_y = -9.3f;
+
 constexpr float panel_gap = 28.0f; // between the mascot and the panel, room for the tail
+// The tail keeps at least this far from either end of the panel.
+constexpr float tail_min_inset = 24.0f;
+// Where the panel is free to move, the tail sits this far in from the panel's
+// end on the target's side, so the panel extends away from the target.
+constexpr float tail_inset = 64.0f;
+// The tail's tip from its left edge: the tip goes under the body's centre.
+constexpr float tail_tip_x = 14.0f;
+
+// The resting layout: the mascot stands on the right part of the panel's top
+// edge, its short pointer to the left.
+constexpr float resting_mascot_x = 294.0f;   // the anchor from the panel's left edge
+constexpr float resting_mascot_rise = 80.1f; // the anchor above the panel's top edge
+constexpr float resting_arm_length = 22.0f;
+constexpr float resting_tip_length = 17.5f;
+constexpr float resting_tip_width = 24.0f;
+constexpr float resting_tail_x = 340.0f;
+
+// Beside a target: the target grows by this much on every side first.
+constexpr float target_growth = 12.0f;
+constexpr float target_arm_length = 70.0f;
+constexpr float target_tip_length = 40.0f;
+constexpr float target_tip_width = 54.0f;
+// The side poses point from this far beside the grown target.
+constexpr float side_gap = 8.0f;
+// The corner poses start from a point this far inside the grown target's
+// corner and move away from it along a 30° slant.
+constexpr float corner_inset = 14.0f;
+
+// The ease of layout changes: the cubic Bézier curve through (0, 0) and (1, 1)
+// with its control points at these x and at y 0 and 1.
+constexpr float ease_first_control_x = 0.45f;
+constexpr float ease_second_control_x = 0.2f;
+constexpr int ease_bisections = 24;
 
 Rect bounds_of(std::span<Vec2 const> points) {
     float const inf = std::numeric_limits<float>::infinity();
@@ -54,13 +95,13 @@ Vec2 MascotPose::place(Vec2 p) const {
 }
 
 Rect MascotPose::body_rect() const {
-    float const right = 1.0f - (arm_length + tip_length);
+    float const right = body_overlap - (arm_length + tip_length);
     return {right - body_width, body_top, right, body_bottom};
 }
 
 Rect MascotPose::bounds() const {
     float const length = arm_length + tip_length;
-    Rect const arm{-length, -arm_half_height, 0.5f - tip_length, arm_half_height};
+    Rect const arm{-length, -arm_half_height, arm_overlap - tip_length, arm_half_height};
     std::array<Vec2, 11> points{};
     points[0] = place({0.0f, 0.0f});
     points[1] = place({-tip_length, -tip_width / 2.0f});
@@ -83,13 +124,13 @@ Rect MascotPose::body_box() const {
 }
 
 Vec2 MascotPose::body_centre() const {
-    float const right = 1.0f - (arm_length + tip_length);
-    return place({(right - body_width + right) / 2.0f, -13.25f});
+    float const right = body_overlap - (arm_length + tip_length);
+    return place({(right - body_width + right) / 2.0f, body_centre_y});
 }
 
 Vec2 MascotPose::eye() const {
-    float const right = 1.0f - (arm_length + tip_length);
-    return place({right - 23.9f, -9.3f});
+    float const right = body_overlap - (arm_length + tip_length);
+    return place({right - eye_inset, eye_y});
 }
 
 std::optional<Rect> Staging::pill_row() const {
@@ -128,15 +169,21 @@ Staging staging_for_phase(session::Phase const& phase, bool pills, Rect const& s
     else if (auto const* indication = std::get_if<session::phase::Indication>(&phase))
         target = &indication->indication.target;
     if (target) {
-        Rect const grown_target = grown(target_in_points(*target, target_origin, scale), 12.0f);
+        Rect const grown_target = grown(target_in_points(*target, target_origin, scale), target_growth);
         return staging_at_target(grown_target, pills, screen, margins, panel_width, panel_height);
     }
     float const p = pills ? pill_offset : 0.0f;
     Vec2 const min{screen.max.x - margins.side - panel_width, screen.max.y - margins.bottom - p - panel_height};
     Staging resting;
     resting.panel = {min.x, min.y, min.x + panel_width, min.y + panel_height};
-    resting.mascot = {min.x + 294.0f, min.y - 80.1f, -1.0f, 0.0f, 22.0f, 17.5f, 24.0f};
-    resting.tail_x = 340.0f;
+    resting.mascot = {.x = min.x + resting_mascot_x,
+                      .y = min.y - resting_mascot_rise,
+                      .facing = -1.0f,
+                      .angle = 0.0f,
+                      .arm_length = resting_arm_length,
+                      .tip_length = resting_tip_length,
+                      .tip_width = resting_tip_width};
+    resting.tail_x = resting_tail_x;
     resting.tail_below = false;
     resting.resting = true;
     resting.pills = pills;
@@ -145,11 +192,11 @@ Staging staging_for_phase(session::Phase const& phase, bool pills, Rect const& s
 
 Staging staging_beside(MascotPose const& pose, bool pills, Rect const& inner, float w, float h) {
     float const x_max = std::max(inner.min.x, inner.max.x - w);
-    float const t_max = w - tail_width - 24.0f;
-    float const c = pose.body_centre().x - 14.0f;
-    float panel_x = pose.facing < 0.0f ? c - 64.0f : c - (w - 64.0f - tail_width);
+    float const t_max = w - tail_width - tail_min_inset;
+    float const c = pose.body_centre().x - tail_tip_x;
+    float panel_x = pose.facing < 0.0f ? c - tail_inset : c - (w - tail_inset - tail_width);
     panel_x = std::clamp(panel_x, inner.min.x, x_max);
-    float const tail_x = std::clamp(c - panel_x, 24.0f, t_max);
+    float const tail_x = std::clamp(c - panel_x, tail_min_inset, t_max);
     Rect const b = pose.bounds();
     float const p = pills ? pill_offset : 0.0f;
     Staging s;
@@ -173,19 +220,22 @@ Staging staging_at_target(Rect const& t, bool pills, Rect const& screen, Placeme
                           float h) {
     Rect const inner = inner_area(screen, margins);
     float const cy = (t.min.y + t.max.y) * 0.5f;
+    // 22 points along a 30° slant, and the tilt of 30° in radians.
     constexpr float slant_x = 19.052559f;
     constexpr float slant_y = 11.0f;
     constexpr float tilt = 0.5235988f;
     auto const pose = [](float x, float y, float facing, float angle) {
-        return MascotPose{x, y, facing, angle, 70.0f, 40.0f, 54.0f};
+        return MascotPose{x, y, facing, angle, target_arm_length, target_tip_length, target_tip_width};
     };
+    // In the order they are tried; the anchor's x and y, facing, angle: right
+    // of the target, left of it, below right, below left, above right, above left.
     std::array<MascotPose, 6> const candidates{
-        pose(t.max.x + 8.0f, cy, -1.0f, 0.0f),
-        pose(t.min.x - 8.0f, cy, 1.0f, 0.0f),
-        pose(t.max.x - 14.0f + slant_x, t.max.y - 14.0f + slant_y, -1.0f, tilt),
-        pose(t.min.x + 14.0f - slant_x, t.max.y - 14.0f + slant_y, 1.0f, -tilt),
-        pose(t.max.x - 14.0f + slant_x, t.min.y + 14.0f - slant_y, -1.0f, -tilt),
-        pose(t.min.x + 14.0f - slant_x, t.min.y + 14.0f - slant_y, 1.0f, tilt),
+        pose(t.max.x + side_gap, cy, -1.0f, 0.0f),
+        pose(t.min.x - side_gap, cy, 1.0f, 0.0f),
+        pose(t.max.x - corner_inset + slant_x, t.max.y - corner_inset + slant_y, -1.0f, tilt),
+        pose(t.min.x + corner_inset - slant_x, t.max.y - corner_inset + slant_y, 1.0f, -tilt),
+        pose(t.max.x - corner_inset + slant_x, t.min.y + corner_inset - slant_y, -1.0f, -tilt),
+        pose(t.min.x + corner_inset - slant_x, t.min.y + corner_inset - slant_y, 1.0f, tilt),
     };
     std::array<Staging, 6> stagings{};
     for (std::size_t i = 0; i < candidates.size(); ++i)
@@ -227,7 +277,8 @@ Staging staging_at_target(Rect const& t, bool pills, Rect const& screen, Placeme
             Staging s;
             s.panel = {corner.x, corner.y, corner.x + w, corner.y + h};
             s.mascot = candidate;
-            s.tail_x = std::clamp(candidate.body_centre().x - 14.0f - corner.x, 24.0f, w - 64.0f);
+            s.tail_x = std::clamp(candidate.body_centre().x - tail_tip_x - corner.x, tail_min_inset,
+                                  w - (tail_width + tail_min_inset));
             s.tail_below = corner.low;
             s.resting = false;
             s.pills = pills;
@@ -242,11 +293,11 @@ Staging staging_at_target(Rect const& t, bool pills, Rect const& screen, Placeme
 float staging_ease(float p) {
     auto const x_of = [](float u) {
         float const v = 1.0f - u;
-        return 3.0f * v * v * u * 0.45f + 3.0f * v * u * u * 0.2f + u * u * u;
+        return 3.0f * v * v * u * ease_first_control_x + 3.0f * v * u * u * ease_second_control_x + u * u * u;
     };
     float lo = 0.0f;
     float hi = 1.0f;
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < ease_bisections; ++i) {
         float const mid = (lo + hi) * 0.5f;
         if (p > x_of(mid))
             lo = mid;
@@ -266,6 +317,7 @@ void StagingAnimation::aim(Staging const& staging, double time) {
 }
 
 Staging StagingAnimation::current(double time) const {
+    // A move lasts one second, so the seconds elapsed are its progress.
     double const elapsed = time - start;
     float const progress = static_cast<float>(std::clamp(elapsed, 0.0, 1.0));
     // The interpolation can miss `to` by an ulp; a finished move is `to` itself.

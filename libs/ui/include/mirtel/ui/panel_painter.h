@@ -17,6 +17,10 @@
 
 namespace mirtel::ui {
 
+// The width of the panel's amber border, which lies inside the panel
+// rectangle; the content starts inside it.
+inline constexpr float panel_border = 3.0f;
+
 // The panel window's areas in its own points.
 struct PanelLayout {
     std::optional<Rect> pill_row;
@@ -68,10 +72,10 @@ enum class PanelButtonSize : std::uint8_t {
 };
 
 struct ButtonMetrics {
-    float padding;
+    float padding; // horizontal, both sides together
     float label_size;
     float icon_size;
-    float icon_gap;
+    float icon_gap; // between the icon and the label
     float height;
 };
 ButtonMetrics button_metrics(PanelButtonSize size);
@@ -123,8 +127,8 @@ public:
     InterfaceTexts const& texts() const { return *texts_; }
     PanelLayout const& layout() const { return layout_; }
     float padding() const { return padding_; }
-    float content_left() const { return layout_.panel.min.x + 3.0f + padding_; }
-    float content_width() const { return layout_.panel.width() - 2.0f * (3.0f + padding_); }
+    float content_left() const { return layout_.panel.min.x + panel_border + padding_; }
+    float content_width() const { return layout_.panel.width() - 2.0f * (panel_border + padding_); }
     float content_right() const { return content_left() + content_width(); }
 
     float cursor_y = 0.0f;
@@ -167,11 +171,11 @@ using Badge = std::variant<badge::StepNumber, badge::StepIcon, badge::SuccessIco
 struct Heading {
     std::vector<HeadingLine> lines;
     std::optional<Badge> badge;
-    float badge_size = 0.0f;
+    float badge_size = 0.0f; // the badge's diameter
     float icon_size = 0.0f;
-    float gap = 0.0f;
-    float line_spacing = 0.0f;
-    float indent = 0.0f;
+    float gap = 0.0f;          // between the badge and the lines
+    float line_spacing = 0.0f; // added between lines
+    float indent = 0.0f;       // from the content's left edge
 
     void paint(PanelPainter& panel) const;
 };

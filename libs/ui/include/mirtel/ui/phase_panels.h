@@ -30,8 +30,8 @@ struct Anchor {
 void paint_rotating_line(Painter& painter, Rect const& rect, Anchor anchor, std::span<std::string_view const> lines,
                          float font_size, double time);
 
-// The half height factor of each listening bar at time `time` for a given
-// amplitude, left to right.
+// The half height in points of listening bar `bar` (0 is the leftmost) at
+// time `time` for a given amplitude.
 float listening_bar_half_height(std::size_t bar, float amplitude, double time);
 // The loudness the listening wave aims at, from the latest input levels.
 float listening_loudness(std::span<float const> levels);

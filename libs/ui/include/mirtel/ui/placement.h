@@ -9,7 +9,7 @@
 namespace mirtel::ui {
 
 // The mascot: where the tip of its pointer is, which way it faces, its tilt
-// and the lengths of its arm. 32-bit floats, overlay points.
+// and the sizes of its arm and pointer tip. 32-bit floats, overlay points.
 struct MascotPose {
     float x = 0.0f;
     float y = 0.0f;
@@ -25,7 +25,9 @@ struct MascotPose {
     Rect body_rect() const;
     // The smallest rectangle holding the tip, the arm and the body.
     Rect bounds() const;
+    // The smallest rectangle holding the body's four corners on the screen.
     Rect body_box() const;
+    // The centre of the body rectangle on the screen.
     Vec2 body_centre() const;
     // The centre of the eye on the screen.
     Vec2 eye() const;
@@ -33,6 +35,8 @@ struct MascotPose {
     bool operator==(MascotPose const&) const = default;
 };
 
+// How far the inner area, which holds the panel and its pill row, keeps
+// from the screen's edges.
 struct PlacementMargins {
     float side = 24.0f;
     float top = 24.0f;
@@ -40,7 +44,8 @@ struct PlacementMargins {
 };
 
 inline constexpr float pill_row_height = 44.0f;
-inline constexpr float pill_offset = 54.0f; // the pill row and its gap to the panel
+inline constexpr float pill_row_gap = 10.0f; // between the pill row and the panel
+inline constexpr float pill_offset = pill_row_height + pill_row_gap;
 inline constexpr float tail_width = 40.0f;
 inline constexpr float tail_height = 28.0f;
 
@@ -49,17 +54,20 @@ struct Staging {
     Rect panel;
     MascotPose mascot;
     float tail_x = 0.0f; // the tail's left edge from the panel's left edge
+    // The tail hangs from the panel's bottom edge (the panel is above the
+    // mascot) and the pill row sits above the panel; else the tail stands on
+    // the top edge and the pills are below.
     bool tail_below = false;
     bool resting = false;
     bool pills = false;
 
-    float pill_top() const { return tail_below ? panel.min.y - pill_offset : panel.max.y + 10.0f; }
+    float pill_top() const { return tail_below ? panel.min.y - pill_offset : panel.max.y + pill_row_gap; }
     std::optional<Rect> pill_row() const;
     Rect tail() const;
     // The panel window: the panel with its pill row and its tail.
     Rect panel_area() const;
     // What the helper reports as its frame: the panel area, and the mascot
-    // too when it rests beside the panel.
+    // too when it rests on the panel's top edge.
     Rect covered_rect() const;
 
     bool operator==(Staging const&) const = default;
