@@ -2,6 +2,7 @@
 
 #include "imgui_drawing_area.h"
 #include "mascot_textures.h"
+#include "mirtel/support/standard_error.h"
 #include "mirtel/ui/screen_geometry.h"
 
 #include <algorithm>
@@ -38,6 +39,19 @@ Host::Host(X11Host& x11, std::unique_ptr<GlWindow> overlay, session::PublishedSt
       scene_(load_mascot_textures(*overlay_), std::move(published), std::move(commands), texts) {}
 
 RedrawDelay Host::frame(double time) {
+    // Without a compositing manager the transparent overlay would cover the
+    // screen in black: it waits, unmapped, for one to start. The session
+    // goes on meanwhile, and a step is still read aloud.
+    if (!x11_.compositing_manager_runs()) {
+        if (overlay_->visible()) {
+            overlay_->hide();
+            support::write_diagnostic("the helper is hidden: no compositing manager runs on this display; it shows "
+                                      "again when one starts");
+        }
+        return no_redraw;
+    }
+    if (!overlay_->visible())
+        overlay_->show();
     WindowFrame const display = frame_of(x11_.primary_monitor());
     if (overlay_->frame() != display)
         overlay_->set_frame(display);

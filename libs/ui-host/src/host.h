@@ -40,8 +40,10 @@ public:
     // Gives the redraw the scene asks for.
     RedrawDelay frame(double time);
 
-    // Mouse events wait for a frame.
-    bool wants_frame() const { return overlay_->wants_frame(); }
+    // Mouse events wait for a frame, or the compositing manager came or went.
+    bool wants_frame() const {
+        return overlay_->wants_frame() || overlay_->visible() != x11_.compositing_manager_runs();
+    }
 
     GlWindow& overlay() { return *overlay_; }
     // What the last frame decided.

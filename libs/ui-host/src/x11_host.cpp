@@ -1,6 +1,7 @@
 #include "x11_host.h"
 
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -53,6 +54,7 @@ X11Host::X11Host(x11::DisplayConnection connection) : connection_(std::move(conn
     else
         randr_event_base_ = -1;
     read_primary_monitor();
+    follow_compositing_manager();
 }
 
 X11Host::~X11Host() {
@@ -64,8 +66,15 @@ int X11Host::connection_fd() const {
     return ConnectionNumber(display());
 }
 
-bool X11Host::compositing_manager_runs() const {
-    return XGetSelectionOwner(display(), atoms_.compositing_manager) != None;
+void X11Host::follow_compositing_manager() {
+    int error_base = 0;
+    if (XFixesQueryExtension(display(), &fixes_event_base_, &error_base))
+        XFixesSelectSelectionInput(display(), root_, atoms_.compositing_manager,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    else
+        fixes_event_base_ = -1;
+    compositing_ = XGetSelectionOwner(display(), atoms_.compositing_manager) != None;
 }
 
 void X11Host::read_primary_monitor() {
@@ -92,7 +101,11 @@ void X11Host::handle_events() {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (screen_changed(event)) {
+        if (fixes_event_base_ >= 0 && event.type == fixes_event_base_ + XFixesSelectionNotify) {
+            auto const& notice = reinterpret_cast<XFixesSelectionNotifyEvent const&>(event);
+            if (notice.selection == atoms_.compositing_manager)
+                compositing_ = notice.subtype == XFixesSetSelectionOwnerNotify && notice.owner != None;
+        } else if (screen_changed(event)) {
             // Xlib keeps the screen's size from these.
             XRRUpdateConfiguration(&event);
             changed = true;

@@ -72,8 +72,10 @@ public:
     x11::Monitor const& primary_monitor() const { return primary_monitor_; }
 
     // Whether a compositing manager owns this screen's selection: without
-    // one, transparent windows show black.
-    bool compositing_manager_runs() const;
+    // one, transparent windows show black. Followed through the selection's
+    // events: a compositor that ends or starts is seen at the next
+    // handle_events().
+    bool compositing_manager_runs() const { return compositing_; }
 
     // Handles every event the connection holds: each window's own events go
     // to it, watchers see them all, the primary monitor is read again when
@@ -95,6 +97,7 @@ public:
 private:
     X11Host(x11::DisplayConnection connection);
     void read_primary_monitor();
+    void follow_compositing_manager();
     bool screen_changed(XEvent const& event) const;
 
     x11::DisplayConnection connection_;
@@ -104,6 +107,8 @@ private:
     Cursor arrow_cursor_ = None;
     Cursor hand_cursor_ = None;
     int randr_event_base_ = -1;
+    int fixes_event_base_ = -1;
+    bool compositing_ = false;
     x11::Monitor primary_monitor_;
     // The helper's windows, lowest level first.
     std::vector<HostedWindow*> windows_;

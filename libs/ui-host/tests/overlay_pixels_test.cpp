@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -224,6 +225,48 @@ TEST_F(OverlayPixels, AClickOnThePanelWhileThinkingIsNotAClickOnTheScreen) {
     // Inside the panel, above its buttons: its quoted request.
     EXPECT_EQ(commands_after_click(static_cast<int>(panel.min.x + 60), static_cast<int>(panel.min.y + 40)), 0);
     EXPECT_EQ(commands_after_click(100, 100), 1);
+}
+
+// Without a compositing manager the transparent overlay would turn the
+// screen black: it hides, says why once, and comes back with a compositor.
+TEST_F(OverlayPixels, TheOverlayWaitsHiddenWhileNoCompositingManagerRuns) {
+    ASSERT_EQ(server_->run("xlogo -bg '#808080' -fg '#808080' -geometry 1920x1080+0+0 >/dev/null 2>&1 &"), 0);
+    phase::ClickStep step;
+    step.step.instruction = "Click the Scan button";
+    step.step.target = {700, 400, 100, 40};
+    step.step_number = 2;
+    show({step, SpeechState::Silent}, {0.5, 1.0, 2.2});
+    auto const screen = [&] {
+        Pixel pixel = this->pixel(DefaultRootWindow(reader_), 100, 100);
+        pixel.a = 255;
+        return pixel;
+    };
+    double time = 2.2;
+    auto const frames_until = [&](std::function<bool()> const& done) {
+        return support::test_fixtures::eventually(
+            [&] {
+                run_->x11->handle_events();
+                if (run_->host->wants_frame())
+                    last_ = run_->frame(time += 0.05);
+                return done();
+            },
+            std::chrono::seconds(20));
+    };
+    // Dimmed: grey 128 under (6, 7, 10, 153).
+    ui::Colour const dimmed_grey{57, 58, 61, 255};
+    ASSERT_TRUE(frames_until([&] { return near(screen(), dimmed_grey, 2); })) << screen();
+
+    testing::internal::CaptureStderr();
+    server_->stop_compositor();
+    EXPECT_TRUE(frames_until([&] { return !run_->host->overlay().visible(); }));
+    EXPECT_TRUE(frames_until([&] { return near(screen(), ui::Colour{128, 128, 128, 255}, 0); })) << screen();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "mirtel: the helper is hidden: no compositing manager runs on this display; it shows again when one "
+              "starts\n");
+
+    ASSERT_TRUE(server_->start_compositor());
+    EXPECT_TRUE(frames_until([&] { return run_->host->overlay().visible() && near(screen(), dimmed_grey, 2); }))
+        << screen();
 }
 
 } // namespace

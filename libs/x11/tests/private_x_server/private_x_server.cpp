@@ -134,6 +134,18 @@ PrivateXServer::~PrivateXServer() {
     end_process(server_);
 }
 
+void PrivateXServer::stop_compositor() {
+    end_process(compositor_);
+    compositor_ = -1;
+}
+
+support::Result<void> PrivateXServer::start_compositor() {
+    stop_compositor();
+    pid_t const compositor = MIRTEL_TRY(spawn({"xcompmgr", "-d", display_name_}));
+    compositor_ = compositor;
+    return wait_for_compositor(display_name_, compositor);
+}
+
 void PrivateXServer::stop_server(int signal) {
     if (server_ <= 0)
         return;

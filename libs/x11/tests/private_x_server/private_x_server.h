@@ -42,6 +42,11 @@ public:
     // a logout does) and collects it; its clients see the display go.
     void stop_server(int signal);
 
+    // Ends the compositing manager (transparent windows then show black).
+    void stop_compositor();
+    // Starts it again and waits until it owns its selection.
+    support::Result<void> start_compositor();
+
 private:
     PrivateXServer(std::string display_name, pid_t server, pid_t compositor);
 
