@@ -63,11 +63,11 @@ std::vector<session::Guidance> demo_answers(double width, double height) {
 
 session::Screenshot demo_screenshot(primary_display::PrimaryDisplay const& display) {
     std::size_t const pixel_count = std::size_t{display.width} * display.height;
-    auto pixels = std::make_shared<std::vector<std::uint8_t>>(pixel_count * 4);
+    std::vector<std::uint8_t> pixels(pixel_count * 4);
     for (std::size_t i = 0; i < pixel_count; ++i)
-        std::copy(screen_colour.begin(), screen_colour.end(), pixels->begin() + static_cast<std::ptrdiff_t>(i * 4));
+        std::copy(screen_colour.begin(), screen_colour.end(), pixels.begin() + static_cast<std::ptrdiff_t>(i * 4));
     return session::Screenshot{
-        .pixels = std::move(pixels),
+        .pixels = session::share_pixels(std::move(pixels)),
         .width = display.width,
         .height = display.height,
         .scale_factor = display.scale_factor,

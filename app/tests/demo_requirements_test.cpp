@@ -56,7 +56,8 @@ TEST(DemoRequirements, PlainScreenOfTheDisplayAndTheRealPointerAtItsScale) {
         std::vector<std::uint8_t> expected;
         for (int pixel = 0; pixel < 64 * 40; ++pixel)
             expected.insert(expected.end(), {0x35, 0x59, 0x7A, 0xFF});
-        EXPECT_EQ(*screenshot->pixels, expected);
+        EXPECT_EQ(screenshot->order, session::PixelOrder::Rgba);
+        EXPECT_EQ(std::vector<std::uint8_t>(screenshot->pixels->begin(), screenshot->pixels->end()), expected);
     }
 
     // Every recording plays the levels, whatever was said.

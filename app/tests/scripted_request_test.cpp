@@ -87,10 +87,8 @@ private:
 
 session::Screenshot plain_screen() {
     std::vector<std::uint8_t> pixels(48 * 30 * 4, 0x80);
-    return session::Screenshot{.pixels = std::make_shared<std::vector<std::uint8_t> const>(std::move(pixels)),
-                               .width = 48,
-                               .height = 30,
-                               .scale_factor = 1.0};
+    return session::Screenshot{
+        .pixels = session::share_pixels(std::move(pixels)), .width = 48, .height = 30, .scale_factor = 1.0};
 }
 
 TEST(ScriptedRequest, RunsFromStartToDoneOnTheSessionThread) {

@@ -18,7 +18,7 @@ Screenshot varied_screenshot(std::uint32_t width, std::uint32_t height) {
     std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
-    return Screenshot{.pixels = std::make_shared<std::vector<std::uint8_t> const>(std::move(pixels)),
+    return Screenshot{.pixels = mirtel::session::share_pixels(std::move(pixels)),
                       .width = width,
                       .height = height,
                       .scale_factor = 2.0};

@@ -32,8 +32,20 @@ std::array<std::uint64_t, cells * 3> sample_positions(std::uint64_t side) {
     return positions;
 }
 
-unsigned grey_level(std::uint8_t const* pixel) {
-    return (299u * pixel[0] + 587u * pixel[1] + 114u * pixel[2]) / 1000u;
+// Where red and blue lie among a pixel's bytes; green is always the second.
+struct ChannelPlaces {
+    std::size_t red = 0;
+    std::size_t blue = 2;
+};
+
+ChannelPlaces channel_places(PixelOrder order) {
+    if (order == PixelOrder::Bgrx)
+        return {.red = 2, .blue = 0};
+    return {};
+}
+
+unsigned grey_level(std::uint8_t const* pixel, ChannelPlaces places) {
+    return (299u * pixel[places.red] + 587u * pixel[1] + 114u * pixel[places.blue]) / 1000u;
 }
 
 } // namespace
@@ -45,6 +57,7 @@ std::optional<ScreenThumbnail> ScreenThumbnail::of(Screenshot const& screenshot)
     auto const xs = sample_positions<columns>(width);
     auto const ys = sample_positions<rows>(screenshot.height);
     std::uint8_t const* const pixels = screenshot.pixels->data();
+    ChannelPlaces const places = channel_places(screenshot.order);
 
     ScreenThumbnail thumbnail;
     thumbnail.cells.reserve(cell_count);
@@ -56,7 +69,7 @@ std::optional<ScreenThumbnail> ScreenThumbnail::of(Screenshot const& screenshot)
                 // buffer that is_readable() checked.
                 std::uint64_t const row_start = ys[row * 3 + i] * width;
                 for (std::size_t j = 0; j < 3; ++j)
-                    sum += grey_level(pixels + 4 * (row_start + xs[column * 3 + j]));
+                    sum += grey_level(pixels + 4 * (row_start + xs[column * 3 + j]), places);
             }
             thumbnail.cells.push_back(static_cast<std::uint8_t>(sum / 9));
         }

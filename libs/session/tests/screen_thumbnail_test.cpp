@@ -12,10 +12,8 @@ namespace mirtel::session {
 namespace {
 
 Screenshot screenshot_of(std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
-    return Screenshot{.pixels = std::make_shared<std::vector<std::uint8_t> const>(std::move(pixels)),
-                      .width = width,
-                      .height = height,
-                      .scale_factor = 2.0};
+    return Screenshot{
+        .pixels = session::share_pixels(std::move(pixels)), .width = width, .height = height, .scale_factor = 2.0};
 }
 
 Screenshot one_colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
@@ -30,6 +28,38 @@ TEST(ScreenThumbnail, OneColourGivesItsGreyLevelInEveryCell) {
     auto const red = ScreenThumbnail::of(one_colour(255, 0, 0));
     ASSERT_TRUE(white && red);
     EXPECT_EQ(white->cells, std::vector<std::uint8_t>(1440, 255));
+    EXPECT_EQ(red->cells, std::vector<std::uint8_t>(1440, 76));
+}
+
+// The X server's own layout gives the same thumbnail as the same picture in
+// RGBA: red and blue are read from their places, the fourth byte not at all.
+TEST(ScreenThumbnail, ReadsTheServersLayoutLikeRgba) {
+    std::uint32_t const width = 301;
+    std::uint32_t const height = 187;
+    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = static_cast<std::uint8_t>((i * 2654435761U >> 11) ^ (i / 977));
+    std::vector<std::uint8_t> bgrx(rgba.size());
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        bgrx[i] = rgba[i + 2];
+        bgrx[i + 1] = rgba[i + 1];
+        bgrx[i + 2] = rgba[i];
+        bgrx[i + 3] = static_cast<std::uint8_t>(i); // means nothing
+    }
+    Screenshot server_layout = screenshot_of(std::move(bgrx), width, height);
+    server_layout.order = PixelOrder::Bgrx;
+
+    auto const from_rgba = ScreenThumbnail::of(screenshot_of(std::move(rgba), width, height));
+    auto const from_bgrx = ScreenThumbnail::of(server_layout);
+    ASSERT_TRUE(from_rgba && from_bgrx);
+    EXPECT_EQ(from_bgrx->cells, from_rgba->cells);
+
+    auto const red = ScreenThumbnail::of(Screenshot{.pixels = share_pixels(std::vector<std::uint8_t>{0, 0, 255, 0}),
+                                                    .width = 1,
+                                                    .height = 1,
+                                                    .scale_factor = 1.0,
+                                                    .order = PixelOrder::Bgrx});
+    ASSERT_TRUE(red);
     EXPECT_EQ(red->cells, std::vector<std::uint8_t>(1440, 76));
 }
 

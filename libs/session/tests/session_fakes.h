@@ -256,10 +256,8 @@ inline Screenshot grey_screenshot(std::uint8_t grey, std::uint32_t width = 48, s
     std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, grey);
     for (std::size_t alpha = 3; alpha < pixels.size(); alpha += 4)
         pixels[alpha] = 255;
-    return Screenshot{.pixels = std::make_shared<std::vector<std::uint8_t> const>(std::move(pixels)),
-                      .width = width,
-                      .height = height,
-                      .scale_factor = 1.0};
+    return Screenshot{
+        .pixels = session::share_pixels(std::move(pixels)), .width = width, .height = height, .scale_factor = 1.0};
 }
 
 // A click step whose target is the square from (10, 10) to (30, 30).

@@ -141,11 +141,11 @@ TEST(SessionTiming, SettleWatchHidesThreeTenthsOfASecondOnlyWhenCapturesShowTheH
 // Captures of 48 × 30 pixels, one per thumbnail cell.
 Screenshot with_first_cells(std::uint8_t grey, std::size_t count) {
     Screenshot screenshot = fakes::grey_screenshot(100);
-    auto pixels = *screenshot.pixels;
+    std::vector<std::uint8_t> pixels(screenshot.pixels->begin(), screenshot.pixels->end());
     for (std::size_t cell = 0; cell < count; ++cell)
         for (std::size_t channel = 0; channel < 3; ++channel)
             pixels[cell * 4 + channel] = grey;
-    screenshot.pixels = std::make_shared<std::vector<std::uint8_t> const>(std::move(pixels));
+    screenshot.pixels = session::share_pixels(std::move(pixels));
     return screenshot;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,50 @@ TEST(Channel, CarriesEveryValueFromManyThreads) {
     }
     EXPECT_EQ(count, threads * per_thread);
     EXPECT_EQ(receiver.try_receive().error(), ReceiveStatus::Disconnected);
+}
+
+TEST(Channel, ReceiveTakesWhatIsQueuedAndReportsTheEnd) {
+    auto [sender, receiver] = make_channel<std::string>();
+    sender.send("one");
+    sender.send("two");
+    { auto last = std::move(sender); }
+    EXPECT_EQ(receiver.receive(), "one");
+    EXPECT_EQ(receiver.receive(), "two");
+    EXPECT_EQ(receiver.receive().error(), ReceiveStatus::Disconnected);
+}
+
+// Two threads hand a count back and forth, each waiting in receive() for
+// the other: a wake-up lost between finding the queue empty and going to
+// sleep would leave both asleep and the test would never end.
+TEST(Channel, ReceiveWakesForEachValueSentWhileItWaits) {
+    auto [to_echo, echo_inbox] = make_channel<int>();
+    auto [to_test, test_inbox] = make_channel<int>();
+    std::thread echo([inbox = std::move(echo_inbox), reply = std::move(to_test)]() mutable {
+        while (auto value = inbox.receive())
+            reply.send(*value + 1);
+    });
+    int count = 0;
+    for (int round = 0; round < 2000; ++round) {
+        to_echo.send(count);
+        auto const answer = test_inbox.receive();
+        ASSERT_TRUE(answer);
+        count = *answer;
+    }
+    EXPECT_EQ(count, 2000);
+    { auto last = std::move(to_echo); } // the echo thread's receive() ends
+    echo.join();
+    EXPECT_EQ(test_inbox.receive().error(), ReceiveStatus::Disconnected);
+}
+
+// Whether the other thread lets the last sender go before or while the
+// receiver waits, the receiver learns of it.
+TEST(Channel, ReceiveWakesWhenTheLastSenderGoesOnAnotherThread) {
+    for (int round = 0; round < 200; ++round) {
+        auto [sender, receiver] = make_channel<int>();
+        std::thread dropper([last = std::move(sender)]() mutable { auto dropped = std::move(last); });
+        EXPECT_EQ(receiver.receive().error(), ReceiveStatus::Disconnected);
+        dropper.join();
+    }
 }
 
 } // namespace

@@ -34,6 +34,16 @@ int handle_lost_connection(::Display*) {
     return 0;
 }
 
+// Waits for the answers to every request sent so far, unless the server
+// has answered the last one already (a request with a reply, such as an
+// image or a monitor list): answers come in order, so every error of the
+// requests before it has reached its trap, and a round trip would add
+// nothing but its time.
+void sync_unless_answered(::Display* display) {
+    if (NextRequest(display) - 1 != LastKnownRequestProcessed(display))
+        XSync(display, False);
+}
+
 } // namespace
 
 bool ErrorTrap::catch_error(XDisplay* display, ProtocolError const& error) {
@@ -97,12 +107,12 @@ ErrorTrap::ErrorTrap(::Display* display) : display_(display), outer_(innermost_t
 }
 
 ErrorTrap::~ErrorTrap() {
-    XSync(display_, False);
+    sync_unless_answered(display_);
     innermost_trap = outer_;
 }
 
 std::optional<ProtocolError> ErrorTrap::sync() {
-    XSync(display_, False);
+    sync_unless_answered(display_);
     return first_error_;
 }
 

@@ -3,7 +3,8 @@
 // should stay within two times the bare encode. The scaling runs on a few
 // threads while the encoder takes its first rows, so both are timed on the
 // wall clock; on a machine busy with other work the threads wait for a core
-// and the figures say little.
+// and the figures say little. The same screenshots in the X server's own
+// layout (what the screen capturer hands over) should cost the same.
 
 #include "mirtel/cloud_guidance_model/screenshot_jpeg.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <turbojpeg.h>
@@ -39,20 +41,32 @@ std::vector<std::uint8_t> desktop_like_pixels(std::uint32_t width, std::uint32_t
     return pixels;
 }
 
-void screenshot_jpeg(benchmark::State& state) {
+void encode_screenshots(benchmark::State& state, mirtel::session::PixelOrder order) {
     auto const width = static_cast<std::uint32_t>(state.range(0));
     auto const height = static_cast<std::uint32_t>(state.range(1));
-    Screenshot const screenshot{
-        .pixels = std::make_shared<std::vector<std::uint8_t> const>(desktop_like_pixels(width, height, 4)),
-        .width = width,
-        .height = height,
-        .scale_factor = static_cast<double>(state.range(2))};
+    std::vector<std::uint8_t> pixels = desktop_like_pixels(width, height, 4);
+    if (order == mirtel::session::PixelOrder::Bgrx)
+        for (std::size_t i = 0; i < pixels.size(); i += 4)
+            std::swap(pixels[i], pixels[i + 2]);
+    Screenshot const screenshot{.pixels = mirtel::session::share_pixels(std::move(pixels)),
+                                .width = width,
+                                .height = height,
+                                .scale_factor = static_cast<double>(state.range(2)),
+                                .order = order};
     for (auto _ : state) {
         auto jpeg = mirtel::cloud_guidance_model::screenshot_jpeg(screenshot);
         if (!jpeg)
             state.SkipWithError(jpeg.error().c_str());
         benchmark::DoNotOptimize(jpeg);
     }
+}
+
+void screenshot_jpeg(benchmark::State& state) {
+    encode_screenshots(state, mirtel::session::PixelOrder::Rgba);
+}
+
+void screenshot_jpeg_in_server_layout(benchmark::State& state) {
+    encode_screenshots(state, mirtel::session::PixelOrder::Bgrx);
 }
 
 void bare_jpeg_encode(benchmark::State& state) {
@@ -78,6 +92,11 @@ BENCHMARK(screenshot_jpeg)
     ->Args({3024, 1964, 2})
     ->Args({3840, 2160, 1})
     ->Args({5120, 2880, 2})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(screenshot_jpeg_in_server_layout)
+    ->Args({3840, 2160, 1})
     ->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -71,10 +71,12 @@ void end_destination(j_compress_ptr) {}
 
 // What libturbojpeg's tjCompress2 sets for RGB input, quality 80, 4:2:0 and
 // no flags, so that both give the same bytes.
-void set_parameters(jpeg_compress_struct& encoder, std::uint32_t width, std::uint32_t height) {
+void set_parameters(jpeg_compress_struct& encoder, std::uint32_t width, std::uint32_t height, ChannelOrder order) {
     encoder.image_width = width;
     encoder.image_height = height;
-    encoder.in_color_space = JCS_EXT_RGB;
+    // libjpeg-turbo's extended colour spaces only say where each channel
+    // lies: the colour conversion, and so every byte, is the same.
+    encoder.in_color_space = order == ChannelOrder::Bgr ? JCS_EXT_BGR : JCS_EXT_RGB;
     encoder.input_components = 3;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, jpeg_quality, TRUE);
@@ -91,10 +93,10 @@ void set_parameters(jpeg_compress_struct& encoder, std::uint32_t width, std::uin
 // Between setjmp and a jump back only plain data may live in this frame:
 // a jump skips destructors.
 bool encode(jpeg_compress_struct& encoder, EncoderError& error, std::uint8_t const* rgb, std::uint32_t width,
-            std::uint32_t height, RowsReady const& rows_ready) {
+            std::uint32_t height, ChannelOrder order, RowsReady const& rows_ready) {
     if (setjmp(error.jump) != 0)
         return false;
-    set_parameters(encoder, width, height);
+    set_parameters(encoder, width, height, order);
     jpeg_start_compress(&encoder, TRUE);
     while (encoder.next_scanline < height) {
         std::uint32_t const ready_end = rows_ready(encoder.next_scanline);
@@ -110,7 +112,7 @@ bool encode(jpeg_compress_struct& encoder, EncoderError& error, std::uint8_t con
 } // namespace
 
 support::Result<std::string> encode_rgb_rows(std::uint8_t const* rgb, std::uint32_t width, std::uint32_t height,
-                                             RowsReady const& rows_ready) {
+                                             ChannelOrder order, RowsReady const& rows_ready) {
     jpeg_compress_struct encoder{};
     EncoderError error{};
     encoder.err = jpeg_std_error(&error.manager);
@@ -121,7 +123,7 @@ support::Result<std::string> encode_rgb_rows(std::uint8_t const* rgb, std::uint3
     destination.manager.empty_output_buffer = grow_destination;
     destination.manager.term_destination = end_destination;
     encoder.dest = &destination.manager;
-    bool const encoded = encode(encoder, error, rgb, width, height, rows_ready);
+    bool const encoded = encode(encoder, error, rgb, width, height, order, rows_ready);
     jpeg_destroy_compress(&encoder);
     if (!encoded)
         return std::unexpected(std::string(error.message));

@@ -70,18 +70,21 @@ support::Result<std::string> screenshot_jpeg(session::Screenshot const& screensh
     if (screenshot.width == 0 || screenshot.height == 0)
         return std::unexpected("the screenshot has a width or height of 0");
 
-    RgbaImage const image{screenshot.pixels->data(), screenshot.width, screenshot.height};
+    ScreenImage const image{screenshot.pixels->data(), screenshot.width, screenshot.height};
+    bool const server_order = screenshot.order == session::PixelOrder::Bgrx;
     ImageSize const size = jpeg_size(screenshot);
     // Most screens need no scaling at all: the encoder then reads the
-    // screenshot in place and skips the alpha bytes itself.
+    // screenshot in place, in either order, and skips the fourth bytes itself.
     if (size == ImageSize{image.width, image.height})
-        return encode_jpeg(image.pixels, size, TJPF_RGBX);
+        return encode_jpeg(image.pixels, size, server_order ? TJPF_BGRX : TJPF_RGBX);
     // The encoder takes the scaled rows in order while the resize's helper
-    // threads are still making the later ones.
+    // threads are still making the later ones. The resize keeps the
+    // channels in the screenshot's order, which the encoder is told.
     auto const rgb = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{size.width} * size.height * 3);
     ParallelResize resize(image, size.width, size.height, rgb.get());
-    support::Result<std::string> jpeg = encode_rgb_rows(rgb.get(), size.width, size.height,
-                                                        [&](std::uint32_t row) { return resize.rows_made_from(row); });
+    support::Result<std::string> jpeg =
+        encode_rgb_rows(rgb.get(), size.width, size.height, server_order ? ChannelOrder::Bgr : ChannelOrder::Rgb,
+                        [&](std::uint32_t row) { return resize.rows_made_from(row); });
     if (!jpeg)
         return std::unexpected(encoding_failure(jpeg.error().c_str()));
     return jpeg;

@@ -146,7 +146,7 @@ AxisFilter triangle_filter(std::uint32_t source_size, std::uint32_t target_size)
 
 // One output row's blend of source rows, full source width, all four
 // channels. `tap_weights` is scratch room for one vector per tap.
-void blend_rows(RgbaImage source, AxisFilter const& rows, std::uint32_t y, U16x8* tap_weights, std::uint8_t* row) {
+void blend_rows(ScreenImage source, AxisFilter const& rows, std::uint32_t y, U16x8* tap_weights, std::uint8_t* row) {
     std::size_t const row_size = std::size_t{source.width} * 4;
     std::uint16_t const* weights = &rows.weights[y * rows.taps];
     for (std::size_t t = 0; t < rows.taps; ++t)
@@ -239,7 +239,7 @@ void blend_columns(std::uint8_t const* row, AxisFilter const& columns, PairedWei
 }
 
 // Output rows [begin, end), with scratch room of their own.
-void resize_rows(RgbaImage source, AxisFilter const& rows, AxisFilter const& columns, PairedWeights const& paired,
+void resize_rows(ScreenImage source, AxisFilter const& rows, AxisFilter const& columns, PairedWeights const& paired,
                  std::uint32_t width, std::uint32_t begin, std::uint32_t end, std::uint8_t* rgb) {
     std::vector<U16x8> tap_weights(rows.taps);
     std::vector<std::uint8_t> row(std::size_t{source.width} * 4 + 8);
@@ -258,7 +258,7 @@ constexpr std::uint32_t chunk_rows = 16;
 
 // What the threads of one resize share.
 struct ParallelResize::Work {
-    RgbaImage source;
+    ScreenImage source;
     std::uint32_t width;
     std::uint32_t height;
     std::uint8_t* rgb;
@@ -269,7 +269,7 @@ struct ParallelResize::Work {
     std::atomic<std::uint32_t> next_chunk = 0;
     std::unique_ptr<std::atomic<bool>[]> chunk_made;
 
-    Work(RgbaImage source_image, std::uint32_t target_width, std::uint32_t target_height, std::uint8_t* target)
+    Work(ScreenImage source_image, std::uint32_t target_width, std::uint32_t target_height, std::uint8_t* target)
         : source(source_image), width(target_width), height(target_height), rgb(target),
           columns(triangle_filter(source.width, width)), rows(triangle_filter(source.height, height)),
           paired(paired_weights(columns, width)), chunks((height + chunk_rows - 1) / chunk_rows),
@@ -292,7 +292,7 @@ unsigned default_resize_threads() {
     return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
 }
 
-ParallelResize::ParallelResize(RgbaImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb,
+ParallelResize::ParallelResize(ScreenImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb,
                                unsigned threads)
     : work_(std::make_unique<Work>(source, width, height, rgb)) {
     std::uint32_t const helper_count = std::min(std::max(threads, 1U), std::max(work_->chunks, 1U)) - 1;
@@ -323,7 +323,7 @@ std::uint32_t ParallelResize::rows_made_from(std::uint32_t row) {
     return std::min((chunk + 1) * chunk_rows, work_->height);
 }
 
-void resize_to_rgb(RgbaImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb, unsigned threads) {
+void resize_to_rgb(ScreenImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb, unsigned threads) {
     ParallelResize resize(source, width, height, rgb, threads);
     for (std::uint32_t row = 0; row < height;)
         row = resize.rows_made_from(row);

@@ -7,9 +7,11 @@
 
 namespace mirtel::cloud_guidance_model {
 
-// An RGBA image with 8 bits per channel, rows of width × 4 bytes from top to
-// bottom, read in place.
-struct RgbaImage {
+// A screenshot's pixels, four bytes each, rows of width × 4 bytes from top to
+// bottom, read in place. The resize treats the bytes as four channels alike:
+// it keeps the first three of each pixel in their order (red, green, blue in
+// RGBA; blue, green, red in the X server's layout) and drops the fourth.
+struct ScreenImage {
     std::uint8_t const* pixels = nullptr;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -19,8 +21,9 @@ struct RgbaImage {
 unsigned default_resize_threads();
 
 // Resizes `source` with a triangle (bilinear) filter, widened to cover every
-// source pixel when shrinking, and drops the alpha channel on the way:
-// `rgb` receives width × height × 3 bytes. The sizes are at least 1.
+// source pixel when shrinking, and drops the fourth channel (alpha) on the
+// way: `rgb` receives width × height × 3 bytes, the channels in the
+// source's order. The sizes are at least 1.
 //
 // Every output row depends only on the source, so rows are made in chunks
 // that up to `threads` threads take in any order (the caller's among them),
@@ -30,7 +33,7 @@ class ParallelResize {
 public:
     // Starts the helper threads at once. `source` and `rgb` must outlive the
     // resize.
-    ParallelResize(RgbaImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb,
+    ParallelResize(ScreenImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb,
                    unsigned threads = default_resize_threads());
     // Waits for the helper threads, which end once no chunk is left to take.
     ~ParallelResize();
@@ -48,7 +51,7 @@ private:
 };
 
 // The whole resize, on up to `threads` threads; returns when it is made.
-void resize_to_rgb(RgbaImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb,
+void resize_to_rgb(ScreenImage source, std::uint32_t width, std::uint32_t height, std::uint8_t* rgb,
                    unsigned threads = default_resize_threads());
 
 } // namespace mirtel::cloud_guidance_model

@@ -21,7 +21,7 @@ using cloud_client::test_support::SignedInCloud;
 using Answered = session::RequirementResult<session::Guidance>;
 
 session::Screenshot screenshot(std::uint32_t width, std::uint32_t height, std::size_t bytes) {
-    return {std::make_shared<std::vector<std::uint8_t> const>(bytes, std::uint8_t{0x80}), width, height, 2.0};
+    return {session::share_pixels(std::vector<std::uint8_t>(bytes, 0x80)), width, height, 2.0};
 }
 
 Answered ask(session::GuidanceConversation& conversation, session::QueryReason reason,

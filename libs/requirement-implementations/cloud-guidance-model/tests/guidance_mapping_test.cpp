@@ -24,7 +24,7 @@ ConversationFields const conversation{
 
 session::Screenshot gray_screenshot(std::uint32_t width, std::uint32_t height, double scale_factor) {
     return session::Screenshot{
-        .pixels = std::make_shared<std::vector<std::uint8_t> const>(std::size_t{width} * height * 4, 128),
+        .pixels = session::share_pixels(std::vector<std::uint8_t>(std::size_t{width} * height * 4, 128)),
         .width = width,
         .height = height,
         .scale_factor = scale_factor};

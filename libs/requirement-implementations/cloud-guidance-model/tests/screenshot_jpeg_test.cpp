@@ -23,7 +23,7 @@ Screenshot filled_screenshot(std::uint32_t width, std::uint32_t height, double s
     std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = rgba[i % 4];
-    return Screenshot{.pixels = std::make_shared<std::vector<std::uint8_t> const>(std::move(pixels)),
+    return Screenshot{.pixels = session::share_pixels(std::move(pixels)),
                       .width = width,
                       .height = height,
                       .scale_factor = scale_factor};
@@ -98,9 +98,9 @@ TEST(ScreenshotJpeg, KeepsTheColourBytesAndDropsAlpha) {
 
 TEST(ScreenshotJpeg, RefusesAScreenshotWithoutItsPixels) {
     Screenshot short_by_one_byte = filled_screenshot(10, 10, 1.0);
-    auto pixels = *short_by_one_byte.pixels;
+    std::vector<std::uint8_t> pixels(short_by_one_byte.pixels->begin(), short_by_one_byte.pixels->end());
     pixels.pop_back();
-    short_by_one_byte.pixels = std::make_shared<std::vector<std::uint8_t> const>(std::move(pixels));
+    short_by_one_byte.pixels = session::share_pixels(std::move(pixels));
     Screenshot overflowing = filled_screenshot(1, 1, 1.0);
     overflowing.width = std::numeric_limits<std::uint32_t>::max();
     overflowing.height = std::numeric_limits<std::uint32_t>::max();
@@ -122,7 +122,7 @@ TEST(ScreenshotJpeg, RefusesAnEmptyScreenshot) {
 TEST(TriangleResize, WeighsNeighboursByDistance) {
     std::vector<std::uint8_t> const gray{0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 50, 50, 50, 255};
     std::array<std::uint8_t, 6> rgb{};
-    resize_to_rgb(RgbaImage{gray.data(), 4, 1}, 2, 1, rgb.data());
+    resize_to_rgb(ScreenImage{gray.data(), 4, 1}, 2, 1, rgb.data());
     // (0 × 0.75 + 100 × 0.75 + 200 × 0.25) / 1.75 and (100 × 0.25 + 200 × 0.75 + 50 × 0.75) / 1.75
     EXPECT_EQ(rgb, (std::array<std::uint8_t, 6>{71, 71, 71, 121, 121, 121}));
 }
@@ -176,7 +176,7 @@ TEST(TriangleResize, MatchesTheFilterInFloatingPoint) {
         std::vector<double> const expected =
             reference_resize(source, c.source_width, c.source_height, c.width, c.height, 4);
         std::vector<std::uint8_t> rgb(std::size_t{c.width} * c.height * 3);
-        resize_to_rgb(RgbaImage{pixels.data(), c.source_width, c.source_height}, c.width, c.height, rgb.data());
+        resize_to_rgb(ScreenImage{pixels.data(), c.source_width, c.source_height}, c.width, c.height, rgb.data());
         for (std::size_t pixel = 0; pixel < std::size_t{c.width} * c.height; ++pixel)
             for (std::size_t channel = 0; channel < 3; ++channel)
                 ASSERT_NEAR(rgb[pixel * 3 + channel], expected[pixel * 4 + channel], 2.0)
@@ -216,7 +216,7 @@ TEST(TriangleResize, MakesTheSameBytesOnAnyNumberOfThreads) {
         std::vector<std::uint8_t> const pixels = busy_pixels(c.source_width, c.source_height);
         for (unsigned const threads : {1U, 3U, 4U, 64U}) {
             std::vector<std::uint8_t> rgb(std::size_t{c.width} * c.height * 3);
-            resize_to_rgb(RgbaImage{pixels.data(), c.source_width, c.source_height}, c.width, c.height, rgb.data(),
+            resize_to_rgb(ScreenImage{pixels.data(), c.source_width, c.source_height}, c.width, c.height, rgb.data(),
                           threads);
             EXPECT_EQ(fnv1a(rgb), c.hash) << c.source_width << " × " << c.source_height << " on " << threads;
         }
@@ -231,8 +231,7 @@ TEST(ScreenshotJpeg, IsTheBareEncodeOfTheScaledImage) {
         double scale_factor;
     };
     for (Case const& c : std::vector<Case>{{3024, 1964, 2.0}, {2561, 1441, 1.0}, {1, 5000, 2.0}, {37, 23, 2.0}}) {
-        Screenshot screenshot{.pixels =
-                                  std::make_shared<std::vector<std::uint8_t> const>(busy_pixels(c.width, c.height)),
+        Screenshot screenshot{.pixels = session::share_pixels(busy_pixels(c.width, c.height)),
                               .width = c.width,
                               .height = c.height,
                               .scale_factor = c.scale_factor};
@@ -240,7 +239,8 @@ TEST(ScreenshotJpeg, IsTheBareEncodeOfTheScaledImage) {
         ASSERT_TRUE(jpeg) << jpeg.error();
         JpegSize const size = jpeg_size(*jpeg);
         std::vector<std::uint8_t> rgb(std::size_t(size.width) * size.height * 3);
-        resize_to_rgb(RgbaImage{screenshot.pixels->data(), c.width, c.height}, size.width, size.height, rgb.data(), 1);
+        resize_to_rgb(ScreenImage{screenshot.pixels->data(), c.width, c.height}, size.width, size.height, rgb.data(),
+                      1);
         tjhandle const compressor = tjInitCompress();
         unsigned char* expected = nullptr;
         unsigned long expected_size = 0;
@@ -251,6 +251,42 @@ TEST(ScreenshotJpeg, IsTheBareEncodeOfTheScaledImage) {
             << c.width << " × " << c.height << " at " << c.scale_factor;
         tjFree(expected);
         tjDestroy(compressor);
+    }
+}
+
+// The same picture in the X server's own layout, with a fourth byte that
+// means nothing.
+Screenshot in_server_order(Screenshot const& rgba) {
+    std::vector<std::uint8_t> bgrx(rgba.pixels->size());
+    for (std::size_t i = 0; i + 3 < bgrx.size(); i += 4) {
+        bgrx[i] = (*rgba.pixels)[i + 2];
+        bgrx[i + 1] = (*rgba.pixels)[i + 1];
+        bgrx[i + 2] = (*rgba.pixels)[i];
+        bgrx[i + 3] = static_cast<std::uint8_t>(i * 7);
+    }
+    Screenshot screenshot = rgba;
+    screenshot.pixels = session::share_pixels(std::move(bgrx));
+    screenshot.order = session::PixelOrder::Bgrx;
+    return screenshot;
+}
+
+// The service sees the same JPEG whichever layout the capturer handed over,
+// scaled or encoded in place.
+TEST(ScreenshotJpeg, IsTheSameForTheServersLayoutAsForRgba) {
+    struct Case {
+        std::uint32_t width, height;
+        double scale_factor;
+    };
+    // Encoded in place, scaled by the scale factor, scaled to 1920 pixels.
+    for (Case const& c : std::vector<Case>{{640, 400, 1.0}, {37, 23, 1.0}, {1283, 977, 2.0}, {2001, 999, 1.0}}) {
+        Screenshot const rgba{.pixels = session::share_pixels(busy_pixels(c.width, c.height)),
+                              .width = c.width,
+                              .height = c.height,
+                              .scale_factor = c.scale_factor};
+        auto const from_rgba = screenshot_jpeg(rgba);
+        auto const from_bgrx = screenshot_jpeg(in_server_order(rgba));
+        ASSERT_TRUE(from_rgba && from_bgrx);
+        EXPECT_EQ(*from_bgrx, *from_rgba) << c.width << " × " << c.height << " at " << c.scale_factor;
     }
 }
 

@@ -10,7 +10,7 @@ namespace mirtel::scripted_screen_capturer {
 namespace {
 
 session::Screenshot one_pixel(std::uint8_t red) {
-    auto pixels = std::make_shared<std::vector<std::uint8_t> const>(std::vector<std::uint8_t>{red, 0, 0, 255});
+    auto pixels = session::share_pixels(std::vector<std::uint8_t>{red, 0, 0, 255});
     return session::Screenshot{.pixels = pixels, .width = 1, .height = 1, .scale_factor = 1.0};
 }
 

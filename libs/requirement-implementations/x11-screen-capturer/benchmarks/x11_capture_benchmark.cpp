@@ -1,8 +1,10 @@
-// A full-screen capture (the monitor lookup, the banded shared-memory read
-// with its conversion to RGBA, and the hand-over from the worker thread)
-// beside the bare XShmGetImage of the same area: the capture should stay
-// within 1.5 times the bare read. Both depend on the machine's load: compare
-// them within one run.
+// A full-screen capture, all of what the session waits for and gets (the
+// monitor lookup, the shared-memory read, whatever conversion the screen's
+// layout needs, the screenshot's hand-over from the worker thread, and the
+// screenshot dropped again, as the session drops it), beside the bare
+// XShmGetImage of the same area: the capture should stay within 1.5 times
+// the bare read. Both depend on the machine's load: compare them within one
+// run.
 
 #include "mirtel/x11_screen_capturer/x11_screen_capturer.h"
 

@@ -56,14 +56,6 @@ void convert_any(std::uint8_t const* source, PixelLayout const& layout, std::uin
     }
 }
 
-// The layout of nearly every X screen today (depth 24 in 32-bit pixels, blue
-// in the lowest byte): one shuffle per pixel, which the compiler vectorises.
-bool is_common_layout(PixelLayout const& layout) {
-    return std::endian::native == std::endian::little && layout.bits_per_pixel == 32 &&
-           !layout.most_significant_byte_first && layout.red_mask == 0xff0000 && layout.green_mask == 0x00ff00 &&
-           layout.blue_mask == 0x0000ff;
-}
-
 // Bytes B, G, R, X in memory become R, G, B, 255.
 std::uint32_t common_pixel_as_rgba(std::uint8_t const* from) {
     std::uint32_t pixel;
@@ -87,6 +79,13 @@ void convert_common(std::uint8_t const* source, PixelLayout const& layout, std::
 
 } // namespace
 
+bool is_blue_green_red_x(PixelLayout const& layout) {
+    // The masks describe the pixel as a number: in a little-endian image its
+    // lowest byte, blue, comes first in memory.
+    return layout.bits_per_pixel == 32 && !layout.most_significant_byte_first && layout.red_mask == 0xff0000 &&
+           layout.green_mask == 0x00ff00 && layout.blue_mask == 0x0000ff;
+}
+
 support::Result<void> check_layout(PixelLayout const& layout, std::uint32_t width) {
     int const bits = layout.bits_per_pixel;
     bool const readable_size = bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -103,7 +102,9 @@ support::Result<void> check_layout(PixelLayout const& layout, std::uint32_t widt
 support::Result<void> convert_to_rgba(std::uint8_t const* source, PixelLayout const& layout, std::uint32_t width,
                                       std::uint32_t height, std::uint8_t* rgba) {
     MIRTEL_TRY(check_layout(layout, width));
-    if (is_common_layout(layout))
+    // One shuffle per pixel, which the compiler vectorises, for the layout
+    // of nearly every X screen.
+    if (std::endian::native == std::endian::little && is_blue_green_red_x(layout))
         convert_common(source, layout, width, height, rgba);
     else
         convert_any(source, layout, width, height, rgba);

@@ -18,6 +18,11 @@ struct PixelLayout {
     std::uint32_t blue_mask = 0x0000ff;
 };
 
+// Whether each pixel's bytes lie in memory as blue, green, red and one byte
+// that means nothing: depth 24 in 32-bit pixels, least significant byte
+// first, the layout of nearly every X screen today.
+bool is_blue_green_red_x(PixelLayout const& layout);
+
 // Whether convert_to_rgba can read `layout` for an image `width` pixels
 // wide: the text of its failure if not.
 support::Result<void> check_layout(PixelLayout const& layout, std::uint32_t width);

@@ -1,8 +1,7 @@
 #include "x11_capture.h"
 
-#include "band_pipeline.h"
-#include "pixel_buffers.h"
 #include "pixel_conversion.h"
+#include "shared_segments.h"
 
 #include "mirtel/x11/monitors.h"
 
@@ -15,12 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 namespace mirtel::x11_screen_capturer {
-
-namespace {
 
 struct Area {
     int x = 0;
@@ -28,6 +22,8 @@ struct Area {
     unsigned int width = 0;
     unsigned int height = 0;
 };
+
+namespace {
 
 // The monitor's part of the root window: XRandR may place a monitor partly
 // off the screen, and reading outside the root window fails.
@@ -73,144 +69,76 @@ Visual const& screen_visual(::Display* display) {
     return *DefaultVisual(display, DefaultScreen(display));
 }
 
-session::Screenshot screenshot_with(std::shared_ptr<std::vector<std::uint8_t>> pixels, Area const& area) {
-    return session::Screenshot{
-        .pixels = std::move(pixels), .width = area.width, .height = area.height, .scale_factor = 1.0};
+// Whether the image's bytes are a screenshot's as they are: the server's
+// usual layout, rows without padding.
+bool is_screenshot_as_is(PixelLayout const& layout, Area const& area) {
+    return is_blue_green_red_x(layout) && layout.bytes_per_line == std::size_t{area.width} * 4;
 }
 
-// XGetImage allocates a fresh image for each read.
-support::Result<session::Screenshot> read_without_shared_memory(::Display* display, Area const& area,
-                                                                PixelBuffers& buffers) {
+session::Screenshot screenshot_with(std::shared_ptr<session::PixelBytes const> pixels, Area const& area,
+                                    session::PixelOrder order) {
+    return session::Screenshot{
+        .pixels = std::move(pixels), .width = area.width, .height = area.height, .scale_factor = 1.0, .order = order};
+}
+
+// An image in any other layout, converted to RGBA with alpha 255, or why
+// its layout cannot be read.
+support::Result<session::Screenshot> converted(std::uint8_t const* image, support::Result<PixelLayout> const& layout,
+                                               Area const& area) {
+    if (!layout)
+        return std::unexpected(layout.error());
+    std::vector<std::uint8_t> rgba(std::size_t{area.width} * area.height * 4);
+    // The layout was checked, so the conversion cannot fail.
+    (void)convert_to_rgba(image, *layout, area.width, area.height, rgba.data());
+    return screenshot_with(session::share_pixels(std::move(rgba)), area, session::PixelOrder::Rgba);
+}
+
+// The bytes of an image that XGetImage made, which go with the image.
+std::shared_ptr<session::PixelBytes const> image_bytes(XImage* image) {
+    struct Held {
+        XImage* image;
+        session::PixelBytes bytes;
+
+        ~Held() { XDestroyImage(image); }
+    };
+    session::PixelBytes const bytes{reinterpret_cast<std::uint8_t const*>(image->data),
+                                    static_cast<std::size_t>(image->bytes_per_line) *
+                                        static_cast<std::size_t>(image->height)};
+    auto held = std::make_shared<Held>(image, bytes);
+    return std::shared_ptr<session::PixelBytes const>(held, &held->bytes);
+}
+
+// XGetImage brings the image in its reply, in memory of its own.
+support::Result<session::Screenshot> read_without_shared_memory(::Display* display, Area const& area) {
     x11::ErrorTrap trap(display);
     XImage* const image =
         XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
-    std::optional<x11::ProtocolError> const error = trap.sync();
+    std::optional<x11::ProtocolError> const error = trap.first_error();
     if (image == nullptr || error) {
         if (image != nullptr)
             XDestroyImage(image);
         return std::unexpected(failed_read(display, error));
     }
-    support::Result<session::Screenshot> screenshot = [&]() -> support::Result<session::Screenshot> {
-        PixelLayout const layout = MIRTEL_TRY(layout_of(*image, screen_visual(display)));
-        std::shared_ptr<std::vector<std::uint8_t>> pixels = buffers.take(std::size_t{area.width} * area.height * 4);
-        MIRTEL_TRY(convert_to_rgba(reinterpret_cast<std::uint8_t const*>(image->data), layout, area.width, area.height,
-                                   pixels->data()));
-        return screenshot_with(std::move(pixels), area);
-    }();
+    support::Result<PixelLayout> const layout = layout_of(*image, screen_visual(display));
+    if (layout && is_screenshot_as_is(*layout, area))
+        return screenshot_with(image_bytes(image), area, session::PixelOrder::Bgrx);
+    support::Result<session::Screenshot> screenshot =
+        converted(reinterpret_cast<std::uint8_t const*>(image->data), layout, area);
     XDestroyImage(image);
     return screenshot;
 }
 
+// Fills `segment` with the area; the image's layout.
+support::Result<PixelLayout> read_into(::Display* display, SharedSegment& segment, Area const& area) {
+    x11::ErrorTrap trap(display);
+    // The reply carries any error, so the trap holds it without a round trip of its own.
+    Bool const read = XShmGetImage(display, DefaultRootWindow(display), &segment.image(), area.x, area.y, AllPlanes);
+    if (!read || trap.first_error())
+        return std::unexpected(failed_read(display, trap.first_error()));
+    return layout_of(segment.image(), screen_visual(display));
+}
+
 } // namespace
-
-// An image whose pixels lie in a segment shared with the X server, read in
-// horizontal bands (each band an image of its own over its rows of the
-// segment) so that converting a band overlaps reading the next. Lives on the
-// capture worker thread; only the conversion runs on a helper too.
-class SharedImage {
-public:
-    static std::unique_ptr<SharedImage> attach(::Display* display, unsigned int width, unsigned int height) {
-        auto shared = std::unique_ptr<SharedImage>(new SharedImage(display, width, height));
-        XImage* const whole = shared->create_image(nullptr, height);
-        if (whole == nullptr)
-            return nullptr;
-        std::size_t const size = static_cast<std::size_t>(whole->bytes_per_line) * height;
-        shared->bytes_per_line_ = static_cast<std::size_t>(whole->bytes_per_line);
-        shared->segment_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-        if (shared->segment_.shmid < 0)
-            return nullptr;
-        void* const address = shmat(shared->segment_.shmid, nullptr, 0);
-        // Once both sides are attached the segment needs no name: it goes
-        // away with the last detachment, even if this process ends first.
-        if (address == reinterpret_cast<void*>(-1)) {
-            shmctl(shared->segment_.shmid, IPC_RMID, nullptr);
-            return nullptr;
-        }
-        shared->segment_.shmaddr = static_cast<char*>(address);
-        shared->segment_.readOnly = False;
-        x11::ErrorTrap trap(display);
-        XShmAttach(display, &shared->segment_);
-        bool const attached = !trap.sync();
-        shmctl(shared->segment_.shmid, IPC_RMID, nullptr);
-        if (!attached)
-            return nullptr;
-        shared->attached_ = true;
-        for (std::size_t band = 0; band < shared->band_count(); ++band) {
-            char* const rows = shared->segment_.shmaddr + shared->first_row(band) * shared->bytes_per_line_;
-            if (shared->create_image(rows, shared->first_row(band + 1) - shared->first_row(band)) == nullptr)
-                return nullptr;
-        }
-        return shared;
-    }
-
-    ~SharedImage() {
-        if (attached_) {
-            x11::ErrorTrap trap(display_);
-            XShmDetach(display_, &segment_);
-        }
-        if (segment_.shmaddr != nullptr)
-            shmdt(segment_.shmaddr);
-        for (XImage* image : images_) {
-            image->data = nullptr; // not XDestroyImage's to free
-            XDestroyImage(image);
-        }
-    }
-
-    bool fits(Area const& area) const { return width_ == area.width && height_ == area.height; }
-
-    support::Result<session::Screenshot> read(Area const& area, PixelBuffers& buffers) {
-        PixelLayout const layout = MIRTEL_TRY(layout_of(*images_.front(), screen_visual(display_)));
-        std::shared_ptr<std::vector<std::uint8_t>> pixels = buffers.take(std::size_t{width_} * height_ * 4);
-        auto const source = reinterpret_cast<std::uint8_t const*>(segment_.shmaddr);
-        x11::ErrorTrap trap(display_);
-        MIRTEL_TRY(read_and_convert_in_bands(
-            band_count(),
-            [&](std::size_t band) -> support::Result<void> {
-                // The reply carries any error, so the trap holds it without a round trip of its own.
-                Bool const read = XShmGetImage(display_, DefaultRootWindow(display_), images_[band + 1], area.x,
-                                               area.y + static_cast<int>(first_row(band)), AllPlanes);
-                if (!read || trap.first_error())
-                    return std::unexpected(failed_read(display_, trap.first_error()));
-                return {};
-            },
-            [&](std::size_t band) {
-                std::size_t const row = first_row(band);
-                auto const rows = static_cast<std::uint32_t>(first_row(band + 1) - row);
-                // The layout was checked above, so the conversion cannot fail.
-                (void)convert_to_rgba(source + row * bytes_per_line_, layout, width_, rows,
-                                      pixels->data() + row * width_ * 4);
-            }));
-        return screenshot_with(std::move(pixels), area);
-    }
-
-private:
-    SharedImage(::Display* display, unsigned int width, unsigned int height)
-        : display_(display), width_(width), height_(height) {}
-
-    // Enough bands that the last one, converted after the whole read, is
-    // short; few enough that their round trips stay cheap.
-    std::size_t band_count() const { return std::min<std::size_t>(8, height_); }
-
-    std::size_t first_row(std::size_t band) const { return band * height_ / band_count(); }
-
-    XImage* create_image(char* data, std::size_t rows) {
-        int const screen = DefaultScreen(display_);
-        XImage* const image = XShmCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen),
-                                              ZPixmap, data, &segment_, width_, static_cast<unsigned int>(rows));
-        if (image != nullptr)
-            images_.push_back(image);
-        return image;
-    }
-
-    ::Display* display_;
-    unsigned int width_;
-    unsigned int height_;
-    std::size_t bytes_per_line_ = 0;
-    XShmSegmentInfo segment_{};
-    // The whole image first, then one per band.
-    std::vector<XImage*> images_;
-    bool attached_ = false;
-};
 
 support::Result<std::unique_ptr<X11Capture>> X11Capture::open() {
     support::Result<x11::DisplayConnection> display = x11::open_display();
@@ -219,13 +147,16 @@ support::Result<std::unique_ptr<X11Capture>> X11Capture::open() {
     return std::unique_ptr<X11Capture>(new X11Capture(std::move(*display)));
 }
 
-X11Capture::X11Capture(x11::DisplayConnection display)
-    : display_(std::move(display)), buffers_(std::make_shared<PixelBuffers>()) {
+X11Capture::X11Capture(x11::DisplayConnection display) : display_(std::move(display)) {
     x11::survive_connection_loss(display_.get(), lost_);
-    shared_memory_usable_ = XShmQueryExtension(display_.get()) != False;
+    if (XShmQueryExtension(display_.get()) != False)
+        segments_ = std::make_shared<SegmentPool>(display_.get());
 }
 
-X11Capture::~X11Capture() = default;
+X11Capture::~X11Capture() {
+    if (segments_)
+        segments_->close();
+}
 
 support::Result<session::Screenshot> X11Capture::capture() {
     support::Result<session::Screenshot> screenshot = read_primary_monitor();
@@ -244,16 +175,24 @@ support::Result<session::Screenshot> X11Capture::read_primary_monitor() {
     std::optional<Area> const area = visible_part(display, monitor);
     if (!area)
         return std::unexpected(std::string("screen capture: the primary monitor lies outside the screen"));
-    if (shared_memory_usable_ && !(shared_image_ && shared_image_->fits(*area))) {
-        shared_image_.reset();
-        shared_image_ = SharedImage::attach(display, area->width, area->height);
-        // A server that cannot share memory with this client (a remote one)
-        // is read the plain way from now on.
-        shared_memory_usable_ = shared_image_ != nullptr;
+    if (segments_)
+        return read_shared(*area);
+    return read_without_shared_memory(display, *area);
+}
+
+support::Result<session::Screenshot> X11Capture::read_shared(Area const& area) {
+    std::unique_ptr<SharedSegment> segment = segments_->take(area.width, area.height);
+    if (!segment) {
+        segments_->close();
+        segments_.reset();
+        return read_without_shared_memory(display_.get(), area);
     }
-    if (shared_image_)
-        return shared_image_->read(*area, *buffers_);
-    return read_without_shared_memory(display, *area, *buffers_);
+    support::Result<PixelLayout> const layout = read_into(display_.get(), *segment, area);
+    if (layout && is_screenshot_as_is(*layout, area))
+        return screenshot_with(segments_->hand_over(std::move(segment)), area, session::PixelOrder::Bgrx);
+    support::Result<session::Screenshot> screenshot = converted(segment->bytes().data(), layout, area);
+    segments_->put_back(std::move(segment));
+    return screenshot;
 }
 
 } // namespace mirtel::x11_screen_capturer

@@ -8,13 +8,16 @@
 
 namespace mirtel::x11_screen_capturer {
 
-class PixelBuffers;
-class SharedImage;
+class SegmentPool;
+struct Area;
 
 // Reads the primary monitor's part of the root window through one X
-// connection, with MIT-SHM when the server offers it to this client (a
-// shared segment kept from one capture to the next while the monitor's size
-// stays), else with XGetImage. Lives on the capturer's worker thread.
+// connection, in one request. With MIT-SHM, when the server offers it to
+// this client, the server writes the image straight into memory it shares
+// with this process, and a screenshot in the server's usual layout keeps
+// that memory as its pixels: nothing is copied or converted. Other layouts
+// are converted to RGBA, and without MIT-SHM the image comes with the
+// request's reply (XGetImage). Lives on the capturer's worker thread.
 class X11Capture {
 public:
     // Opens the connection that DISPLAY names.
@@ -23,7 +26,7 @@ public:
     X11Capture(X11Capture const&) = delete;
     X11Capture& operator=(X11Capture const&) = delete;
 
-    // The primary monitor as it is now, converted to RGBA with alpha 255.
+    // The primary monitor as it is now.
     support::Result<session::Screenshot> capture();
 
     // The server went away; every later capture fails. Open a new one.
@@ -32,13 +35,14 @@ public:
 private:
     explicit X11Capture(x11::DisplayConnection display);
     support::Result<session::Screenshot> read_primary_monitor();
+    support::Result<session::Screenshot> read_shared(Area const& area);
 
     // Before the connection, which may set it as it closes.
     bool lost_ = false;
     x11::DisplayConnection display_;
-    bool shared_memory_usable_ = false;
-    std::unique_ptr<SharedImage> shared_image_;
-    std::shared_ptr<PixelBuffers> buffers_;
+    // Null once the server has refused to share memory with this client
+    // (a remote one): it is read the plain way from then on.
+    std::shared_ptr<SegmentPool> segments_;
 };
 
 } // namespace mirtel::x11_screen_capturer

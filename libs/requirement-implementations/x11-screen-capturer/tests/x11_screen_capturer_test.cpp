@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <sys/socket.h>
@@ -68,12 +69,18 @@ private:
     ::Display* display_;
 };
 
+// A pixel's colour as the screenshot's order says its bytes lie.
 Rgb rgb_at(session::Screenshot const& screenshot, std::uint32_t x, std::uint32_t y) {
     std::uint8_t const* pixel = screenshot.pixels->data() + (std::size_t{y} * screenshot.width + x) * 4;
+    if (screenshot.order == session::PixelOrder::Bgrx)
+        return {pixel[2], pixel[1], pixel[0]};
     return {pixel[0], pixel[1], pixel[2]};
 }
 
+// The server's own layout is opaque by its order; RGBA has every alpha at 255.
 bool every_alpha_is_opaque(session::Screenshot const& screenshot) {
+    if (screenshot.order == session::PixelOrder::Bgrx)
+        return true;
     for (std::size_t i = 3; i < screenshot.pixels->size(); i += 4)
         if ((*screenshot.pixels)[i] != 0xff)
             return false;
@@ -88,16 +95,26 @@ void expect_shape(session::Screenshot const& screenshot, std::uint32_t width, st
     EXPECT_TRUE(every_alpha_is_opaque(screenshot));
 }
 
+// Depth 24 comes in the server's own layout, as the server wrote it, with
+// shared memory or without; depth 16 is converted to RGBA.
 TEST(X11ScreenCapturer, ReadsTheScreenInPlaceAtEachDepth) {
     struct Screen {
         int width;
         int height;
         int depth;
+        bool shared_memory;
+        session::PixelOrder order;
     };
-    for (Screen const screen : {Screen{1920, 1080, 24}, Screen{640, 480, 16}}) {
-        SCOPED_TRACE(screen.depth);
-        auto server = PrivateXServer::start(
-            {.width = screen.width, .height = screen.height, .depth = screen.depth, .compositing = false});
+    for (Screen const screen :
+         {Screen{1920, 1080, 24, true, session::PixelOrder::Bgrx},
+          Screen{640, 480, 16, true, session::PixelOrder::Rgba}, Screen{800, 600, 24, false, session::PixelOrder::Bgrx},
+          Screen{400, 300, 16, false, session::PixelOrder::Rgba}}) {
+        SCOPED_TRACE(std::to_string(screen.depth) + (screen.shared_memory ? " bits, shared memory" : " bits"));
+        auto server = PrivateXServer::start({.width = screen.width,
+                                             .height = screen.height,
+                                             .depth = screen.depth,
+                                             .compositing = false,
+                                             .shared_memory = screen.shared_memory});
         ASSERT_TRUE(server) << server.error();
         Painter painter;
         ASSERT_TRUE(painter.connected());
@@ -112,6 +129,7 @@ TEST(X11ScreenCapturer, ReadsTheScreenInPlaceAtEachDepth) {
         auto const width = static_cast<std::uint32_t>(screen.width);
         auto const height = static_cast<std::uint32_t>(screen.height);
         expect_shape(*first, width, height);
+        EXPECT_EQ(first->order, screen.order);
         EXPECT_EQ(rgb_at(*first, 10, 20), red);
         EXPECT_EQ(rgb_at(*first, 39, 59), red);
         EXPECT_EQ(rgb_at(*first, 9, 20), white);
@@ -129,6 +147,39 @@ TEST(X11ScreenCapturer, ReadsTheScreenInPlaceAtEachDepth) {
         EXPECT_EQ(rgb_at(*second, 100, 200), red);
         EXPECT_EQ(rgb_at(*first, 10, 20), red) << "an earlier screenshot keeps its pixels";
     }
+}
+
+// A screenshot holds the memory the server wrote it into: later captures
+// use other memory while it lives, and it stays readable after the
+// capturer, its connection and the server have gone.
+TEST(X11ScreenCapturer, ScreenshotsKeepTheirPixelsWhileTheyLive) {
+    std::optional<session::Screenshot> kept;
+    {
+        auto server = PrivateXServer::start({.width = 320, .height = 200, .compositing = false});
+        ASSERT_TRUE(server) << server.error();
+        Painter painter;
+        ASSERT_TRUE(painter.connected());
+        painter.fill(0, 0, 320, 200, green);
+        X11ScreenCapturer capturer;
+        for (int i = 0; i < 3; ++i) {
+            auto const dropped = capturer.capture();
+            ASSERT_TRUE(dropped) << dropped.error().message;
+        }
+        auto first = capturer.capture();
+        ASSERT_TRUE(first) << first.error().message;
+        kept = std::move(*first);
+        painter.fill(0, 0, 320, 200, blue);
+        for (int i = 0; i < 3; ++i) {
+            auto const later = capturer.capture();
+            ASSERT_TRUE(later) << later.error().message;
+            EXPECT_EQ(rgb_at(*later, 160, 100), blue);
+            EXPECT_NE(later->pixels->data(), kept->pixels->data());
+        }
+    }
+    expect_shape(*kept, 320, 200);
+    for (std::uint32_t y = 0; y < 200; y += 7)
+        for (std::uint32_t x = 0; x < 320; x += 5)
+            ASSERT_EQ(rgb_at(*kept, x, y), green) << x << ", " << y;
 }
 
 TEST(X11ScreenCapturer, CropsToAPrimaryMonitorAwayFromTheCorner) {

@@ -92,7 +92,8 @@ support::Result<std::unique_ptr<PrivateXServer>> PrivateXServer::start(XServerOp
         std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth);
     support::Result<pid_t> const server =
         spawn({"Xvfb", "-displayfd", std::to_string(write_end.get()), "-nolisten", "tcp", "-noreset", "-screen", "0",
-               screen, "+extension", "RANDR", "+extension", "Composite"});
+               screen, "+extension", "RANDR", "+extension", "Composite",
+               options.shared_memory ? "+extension" : "-extension", "MIT-SHM"});
     write_end.reset();
     if (!server)
         return std::unexpected(server.error());

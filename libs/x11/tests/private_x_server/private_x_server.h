@@ -16,6 +16,9 @@ struct XServerOptions {
     int depth = 24;
     // Starts xcompmgr too, so that transparent windows are composited.
     bool compositing = true;
+    // Offers MIT-SHM, as a local server does; without it clients read
+    // images the way they read them from a remote server.
+    bool shared_memory = true;
 };
 
 // An Xvfb of the test's own on a free display number, listening on no TCP

@@ -2,6 +2,7 @@
 
 #include "mirtel/support/result.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -10,7 +11,7 @@
 
 namespace mirtel::support {
 
-// Why try_receive() gave no value.
+// Why try_receive() or receive() gave no value.
 enum class ReceiveStatus {
     Empty,        // nothing waiting, and at least one sender is still alive
     Disconnected, // nothing waiting, and every sender has been destroyed
@@ -18,9 +19,13 @@ enum class ReceiveStatus {
 
 namespace channel_detail {
 
+// Everything below is guarded by `mutex`. A sender notifies `changed`
+// after each value it queues and when the last sender goes, so a receiver
+// that found nothing under the lock and waits on it cannot miss either.
 template <class T>
 struct Shared {
     std::mutex mutex;
+    std::condition_variable changed;
     std::deque<T> queue;
     std::size_t senders = 1;
     bool receiver_alive = true;
@@ -49,19 +54,27 @@ public:
         return *this;
     }
     ~Sender() {
-        if (shared_) {
+        if (!shared_)
+            return;
+        bool last = false;
+        {
             std::lock_guard lock(shared_->mutex);
-            --shared_->senders;
+            last = --shared_->senders == 0;
         }
+        if (last)
+            shared_->changed.notify_all();
     }
 
-    // Queues `value`. Gives false (and drops the value) when the receiving
-    // end no longer exists.
+    // Queues `value` and wakes a receiver waiting in receive(). Gives false
+    // (and drops the value) when the receiving end no longer exists.
     bool send(T value) const {
-        std::lock_guard lock(shared_->mutex);
-        if (!shared_->receiver_alive)
-            return false;
-        shared_->queue.push_back(std::move(value));
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->receiver_alive)
+                return false;
+            shared_->queue.push_back(std::move(value));
+        }
+        shared_->changed.notify_all();
         return true;
     }
 
@@ -99,6 +112,21 @@ public:
     // last sender went away are still delivered before Disconnected.
     Expected<T, ReceiveStatus> try_receive() {
         std::lock_guard lock(shared_->mutex);
+        return take_oldest();
+    }
+
+    // Takes the oldest value, waiting as long as it takes for one to be
+    // sent; Disconnected (never Empty) once nothing is queued and every
+    // sender is gone. The thread sleeps while it waits.
+    Expected<T, ReceiveStatus> receive() {
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait(lock, [&] { return !shared_->queue.empty() || shared_->senders == 0; });
+        return take_oldest();
+    }
+
+private:
+    // With the lock held.
+    Expected<T, ReceiveStatus> take_oldest() {
         if (!shared_->queue.empty()) {
             T value = std::move(shared_->queue.front());
             shared_->queue.pop_front();
@@ -107,7 +135,6 @@ public:
         return std::unexpected(shared_->senders == 0 ? ReceiveStatus::Disconnected : ReceiveStatus::Empty);
     }
 
-private:
     template <class U>
     friend std::pair<Sender<U>, Receiver<U>> make_channel();
     explicit Receiver(std::shared_ptr<channel_detail::Shared<T>> shared) : shared_(std::move(shared)) {}

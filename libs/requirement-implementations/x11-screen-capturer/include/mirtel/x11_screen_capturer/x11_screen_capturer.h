@@ -10,11 +10,11 @@ namespace mirtel::x11_screen_capturer {
 struct CaptureWorker;
 
 // Captures the primary monitor's part of the X root window. The X work runs
-// on a worker thread with its own connection, so that a server that stops
-// answering costs the caller at most the time limit: the worker is then
-// given up (it ends whenever Xlib returns) and the next capture starts a
-// fresh one. Made on the main thread; from then on called only on the
-// session thread.
+// on a worker thread with its own connection, which lives as long as the
+// capturer, so that a server that stops answering costs the caller at most
+// the time limit: the worker is then given up (it ends whenever Xlib
+// returns) and the next capture starts a fresh one. Made on the main thread;
+// from then on called only on the session thread.
 class X11ScreenCapturer final : public session::ScreenCapturer {
 public:
     static constexpr std::chrono::milliseconds default_time_limit{10'000};
@@ -24,8 +24,11 @@ public:
     X11ScreenCapturer(X11ScreenCapturer const&) = delete;
     X11ScreenCapturer& operator=(X11ScreenCapturer const&) = delete;
 
-    // Pixels of the primary monitor, alpha 255, scale factor 1 (X11 counts
-    // in pixels).
+    // Pixels of the primary monitor, scale factor 1 (X11 counts in pixels).
+    // A screen in the X server's usual layout (depth 24 in 32-bit pixels,
+    // nearly every one) is handed over in that layout (PixelOrder::Bgrx), in
+    // memory the server wrote it into; any other is converted to RGBA with
+    // alpha 255.
     session::RequirementResult<session::Screenshot> capture() override;
 
     // X11 cannot leave this program's own windows out of a capture.
