@@ -81,8 +81,9 @@ void X11Host::read_primary_monitor() {
     // The same monitor as the capturer's and the pointer's, so that the
     // overlay lies over the pixels the guidance points at.
     support::Result<x11::Monitor> const monitor = x11::primary_monitor(display());
-    if (monitor)
-        primary_monitor_ = *monitor;
+    std::optional<x11::Monitor> const visible = monitor ? x11::on_screen(display(), *monitor) : std::nullopt;
+    if (visible)
+        primary_monitor_ = *visible;
     else
         primary_monitor_ = {.width = static_cast<std::uint32_t>(DisplayWidth(display(), screen_)),
                             .height = static_cast<std::uint32_t>(DisplayHeight(display(), screen_))};

@@ -67,8 +67,9 @@ public:
     // The descriptor the main loop polls for the connection's events.
     int connection_fd() const;
 
-    // The monitor the overlay covers: the same one the capturer and the
-    // pointer use (the whole screen when the server lists none).
+    // The monitor the overlay covers, its part on the screen: the same
+    // pixels the capturer reads and the pointer counts from (the whole
+    // screen when the server lists none, or none of the monitor is on it).
     x11::Monitor const& primary_monitor() const { return primary_monitor_; }
 
     // Whether a compositing manager owns this screen's selection: without

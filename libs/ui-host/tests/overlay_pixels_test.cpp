@@ -156,6 +156,14 @@ TEST_F(OverlayPixels, TheOverlayFollowsThePrimaryMonitorWhenTheMonitorsChange) {
             return run_->host->overlay().frame() == WindowFrame{1000, 300, 800, 600};
         },
         std::chrono::seconds(20)));
+    // Left of and above the screen's origin: the part on the screen.
+    ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(-960, -540, 1920, 1080));
+    EXPECT_TRUE(support::test_fixtures::eventually(
+        [&] {
+            (void)run_->frame(time += 0.1);
+            return run_->host->overlay().frame() == WindowFrame{0, 0, 960, 540};
+        },
+        std::chrono::seconds(20)));
 }
 
 // The panel's area is where the overlay takes the pointer; elsewhere clicks

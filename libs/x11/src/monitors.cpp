@@ -63,4 +63,21 @@ support::Result<Monitor> primary_monitor(::Display* display) {
     return primary != listed.end() ? *primary : listed.front();
 }
 
+std::optional<Monitor> on_screen(::Display* display, Monitor const& monitor) {
+    int const screen = DefaultScreen(display);
+    std::int64_t const left = std::max<std::int64_t>(monitor.x, 0);
+    std::int64_t const top = std::max<std::int64_t>(monitor.y, 0);
+    std::int64_t const right =
+        std::min<std::int64_t>(std::int64_t{monitor.x} + monitor.width, DisplayWidth(display, screen));
+    std::int64_t const bottom =
+        std::min<std::int64_t>(std::int64_t{monitor.y} + monitor.height, DisplayHeight(display, screen));
+    if (right <= left || bottom <= top)
+        return std::nullopt;
+    return Monitor{.primary = monitor.primary,
+                   .x = static_cast<std::int32_t>(left),
+                   .y = static_cast<std::int32_t>(top),
+                   .width = static_cast<std::uint32_t>(right - left),
+                   .height = static_cast<std::uint32_t>(bottom - top)};
+}
+
 } // namespace mirtel::x11

@@ -28,5 +28,30 @@ TEST(Monitors, ListsTheScreenAndThenTheMonitorsATestSets) {
     EXPECT_EQ(primary_monitor(display->get()), listed->front());
 }
 
+TEST(Monitors, OnTheScreenIsThePartOfAMonitorInsideTheRootWindow) {
+    auto server = test_fixtures::PrivateXServer::start({.width = 1920, .height = 1080, .compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    support::Result<DisplayConnection> display = open_display();
+    ASSERT_TRUE(display) << display.error();
+    struct Case {
+        char const* name;
+        Monitor monitor;
+        std::optional<Monitor> expected;
+    };
+    Case const cases[] = {
+        {"the whole screen", {.x = 0, .y = 0, .width = 1920, .height = 1080}, Monitor{.width = 1920, .height = 1080}},
+        {"left of and above the origin",
+         {.primary = true, .x = -960, .y = -540, .width = 1920, .height = 1080},
+         Monitor{.primary = true, .x = 0, .y = 0, .width = 960, .height = 540}},
+        {"beyond the right and bottom edges",
+         {.x = 1000, .y = 300, .width = 1920, .height = 1080},
+         Monitor{.x = 1000, .y = 300, .width = 920, .height = 780}},
+        {"wholly off the screen", {.x = -2000, .y = 0, .width = 1920, .height = 1080}, std::nullopt},
+        {"touching the edge only", {.x = 1920, .y = 0, .width = 100, .height = 100}, std::nullopt},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(on_screen(display->get(), c.monitor), c.expected) << c.name;
+}
+
 } // namespace
 } // namespace mirtel::x11

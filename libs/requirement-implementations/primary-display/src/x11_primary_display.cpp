@@ -10,11 +10,14 @@ namespace mirtel::primary_display {
 namespace {
 
 // X11 has no points: the server counts in pixels, and desktop scaling is
-// left to each program, so every monitor's scale is 1.
+// left to each program, so every monitor's scale is 1. A monitor counts by
+// its part on the screen: the capturer reads only that part, and the pointer
+// and the overlay must count from the same corner.
 DisplayListing x11_display_listing(x11::XDisplay* display) {
     std::vector<x11::Monitor> const monitors = MIRTEL_TRY(x11::monitors(display));
     std::vector<ListedDisplay> listed;
-    std::ranges::transform(monitors, std::back_inserter(listed), [](x11::Monitor const& monitor) {
+    std::ranges::transform(monitors, std::back_inserter(listed), [&](x11::Monitor const& whole) {
+        x11::Monitor const monitor = x11::on_screen(display, whole).value_or(whole);
         return ListedDisplay{.is_main = monitor.primary,
                              .scale_factor = 1.0f,
                              .x = monitor.x,

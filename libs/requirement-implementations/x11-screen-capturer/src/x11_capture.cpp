@@ -25,20 +25,12 @@ struct Area {
 
 namespace {
 
-// The monitor's part of the root window: XRandR may place a monitor partly
-// off the screen, and reading outside the root window fails.
+// The monitor's part of the root window, where reading does not fail.
 std::optional<Area> visible_part(::Display* display, x11::Monitor const& monitor) {
-    int const screen = DefaultScreen(display);
-    std::int64_t const left = std::max<std::int64_t>(monitor.x, 0);
-    std::int64_t const top = std::max<std::int64_t>(monitor.y, 0);
-    std::int64_t const right =
-        std::min<std::int64_t>(std::int64_t{monitor.x} + monitor.width, DisplayWidth(display, screen));
-    std::int64_t const bottom =
-        std::min<std::int64_t>(std::int64_t{monitor.y} + monitor.height, DisplayHeight(display, screen));
-    if (right <= left || bottom <= top)
+    std::optional<x11::Monitor> const visible = x11::on_screen(display, monitor);
+    if (!visible)
         return std::nullopt;
-    return Area{static_cast<int>(left), static_cast<int>(top), static_cast<unsigned int>(right - left),
-                static_cast<unsigned int>(bottom - top)};
+    return Area{visible->x, visible->y, visible->width, visible->height};
 }
 
 std::string failed_read(::Display* display, std::optional<x11::ProtocolError> const& error) {

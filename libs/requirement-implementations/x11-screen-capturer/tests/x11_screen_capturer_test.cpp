@@ -205,6 +205,25 @@ TEST(X11ScreenCapturer, CropsToAPrimaryMonitorAwayFromTheCorner) {
     EXPECT_EQ(rgb_at(*screenshot, 799, 599), green);
 }
 
+TEST(X11ScreenCapturer, ReadsThePartOfAPrimaryMonitorLeftOfAndAboveTheOrigin) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(-960, -540, 1920, 1080));
+    Painter painter;
+    ASSERT_TRUE(painter.connected());
+    painter.fill(0, 0, 1920, 1080, white);
+    painter.fill(0, 0, 10, 10, red);
+    painter.fill(950, 530, 10, 10, green);
+    painter.fill(960, 540, 10, 10, blue); // beyond the monitor
+
+    X11ScreenCapturer capturer;
+    auto const screenshot = capturer.capture();
+    ASSERT_TRUE(screenshot) << screenshot.error().message;
+    expect_shape(*screenshot, 960, 540);
+    EXPECT_EQ(rgb_at(*screenshot, 0, 0), red);
+    EXPECT_EQ(rgb_at(*screenshot, 959, 539), green);
+}
+
 TEST(X11ScreenCapturer, WithoutADisplayNamesTheReason) {
     char const* saved = std::getenv("DISPLAY");
     std::string const previous = saved ? saved : "";

@@ -2,9 +2,11 @@
 
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/unique_fd.h"
+#include "mirtel/x11/display.h"
 #include "subprocess.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
 #include <chrono>
@@ -210,6 +212,30 @@ std::optional<WindowGeometry> input_area(std::string const& name_pattern) {
         XFree(rectangles);
     XCloseDisplay(display);
     return area;
+}
+
+support::Result<void> set_primary_monitor(int x, int y, unsigned width, unsigned height) {
+    support::Result<x11::DisplayConnection> const display = x11::open_display();
+    if (!display)
+        return std::unexpected(display.error());
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(display->get(), 0);
+    monitor->name = XInternAtom(display->get(), "mirtel-test", False);
+    monitor->primary = True;
+    monitor->automatic = False;
+    monitor->x = x;
+    monitor->y = y;
+    monitor->width = static_cast<int>(width);
+    monitor->height = static_cast<int>(height);
+    // The millimetres matter to nothing here.
+    monitor->mwidth = static_cast<int>(width / 4);
+    monitor->mheight = static_cast<int>(height / 4);
+    x11::ErrorTrap trap(display->get());
+    XRRSetMonitor(display->get(), DefaultRootWindow(display->get()), monitor);
+    std::optional<x11::ProtocolError> const error = trap.sync();
+    XRRFreeMonitors(monitor);
+    if (error)
+        return std::unexpected("the monitor cannot be set: " + x11::describe(display->get(), *error));
+    return {};
 }
 
 } // namespace mirtel::x11::test_fixtures

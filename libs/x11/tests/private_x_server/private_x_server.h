@@ -77,4 +77,9 @@ std::optional<WindowGeometry> visible_window(std::string const& name_pattern);
 // is where a user finds the panel.
 std::optional<WindowGeometry> input_area(std::string const& name_pattern);
 
+// Makes a monitor of XRandR's the primary one on DISPLAY's screen, anywhere
+// on the desktop: also left of or above the screen's origin, which xrandr's
+// --setmonitor does not take.
+support::Result<void> set_primary_monitor(int x, int y, unsigned width, unsigned height);
+
 } // namespace mirtel::x11::test_fixtures

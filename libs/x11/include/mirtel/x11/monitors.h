@@ -4,6 +4,7 @@
 #include "mirtel/x11/display.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace mirtel::x11 {
@@ -28,5 +29,12 @@ support::Result<std::vector<Monitor>> monitors(XDisplay* display);
 // it lists (Xvfb marks none). Fails with "there is no display" when none is
 // listed, and with monitors()' text when they cannot be listed.
 support::Result<Monitor> primary_monitor(XDisplay* display);
+
+// The part of `monitor` on the screen: XRandR may place a monitor partly or
+// wholly off the root window (left of or above its origin, too), and only
+// this part can be read, pointed at and drawn on. It is the one pixel space
+// the capturer, the pointer and the overlay share. None when nothing of the
+// monitor is on the screen.
+std::optional<Monitor> on_screen(XDisplay* display, Monitor const& monitor);
 
 } // namespace mirtel::x11
