@@ -277,5 +277,37 @@ TEST_F(OverlayPixels, TheOverlayWaitsHiddenWhileNoCompositingManagerRuns) {
         << screen();
 }
 
+// A manual step of 100 KB: the panel stays within the screen, its text cut
+// short, and Next is there to press, on a large screen and a small one.
+TEST_F(OverlayPixels, AVeryLongManualStepKeepsItsPanelAndNextButtonOnTheScreen) {
+    std::string text;
+    while (text.size() < 100'000)
+        text += "Put the letter on the glass. ";
+    phase::ManualStep step;
+    step.step.instruction = text;
+    step.step.detail = text;
+    step.step_number = 4;
+    for (auto const& [width, height] : {std::pair{1920, 1080}, std::pair{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        if (width != 1920) {
+            auto const set = x11::test_fixtures::set_primary_monitor(0, 0, static_cast<unsigned>(width),
+                                                                     static_cast<unsigned>(height));
+            ASSERT_TRUE(set) << set.error();
+        }
+        show({step, SpeechState::Speaking}, {0.5, 1.0, 2.2, 3.4, 4.6});
+        ASSERT_EQ(last_.panel, ui::PanelPresence::Shown);
+        ui::Rect const area = last_.staging.panel_area();
+        EXPECT_GE(area.min.y, 0.0f);
+        EXPECT_LE(area.max.y, static_cast<float>(height));
+        EXPECT_LE(area.max.x, static_cast<float>(width));
+        // The Next button spans the panel above its bottom padding: amber.
+        ui::Rect const panel = last_.staging.panel;
+        Pixel const next = overlay_pixel(ui::centre(panel).x, panel.max.y - 3 - 20 - 10);
+        EXPECT_TRUE(near(next, ui::colours::amber, 2)) << next;
+        server_->run("import -window root " + testing::TempDir() + "mirtel_long_manual_step_" + std::to_string(width) +
+                     ".png");
+    }
+}
+
 } // namespace
 } // namespace mirtel::ui_host

@@ -105,7 +105,8 @@ OverlayFrame HelperScene::paint_overlay_frame(DrawingArea& area, ScreenGeometry 
 }
 
 void HelperScene::paint_panel_frame(DrawingArea& area, OverlayFrame const& frame, ScreenGeometry const& geometry) {
-    PanelLayout const layout = panel_layout(frame.staging);
+    PanelLayout layout = panel_layout(frame.staging);
+    layout.max_height = max_panel_height(geometry.screen, {}, frame.staging.pills);
     Painter& painter = area.painter();
     painter.set_opacity(painter.opacity() * frame.visibility);
     std::optional<PanelOutcome> const outcome =

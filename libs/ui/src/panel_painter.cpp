@@ -76,6 +76,10 @@ PanelPainter PanelPainter::begin(DrawingArea& area, PanelLayout const& layout, I
     return PanelPainter(area, layout, texts, padding);
 }
 
+float PanelPainter::room_left(float below) const {
+    return layout_.panel.min.y + layout_.max_height - panel_border - padding_ - below - cursor_y;
+}
+
 TextLayout PanelPainter::layout(std::string_view text, Font font, float wrap_width) const {
     return ui::layout_text(area_->painter(), text, font, {.wrap_width = wrap_width, .row_height = {}, .max_rows = {}});
 }
@@ -290,12 +294,20 @@ void Heading::paint(PanelPainter& panel) const {
     float const x0 = panel.content_left() + indent;
     std::vector<TextLayout> layouts;
     float text_height = 0.0f;
+    float room = panel.room_left(room_below);
     for (HeadingLine const& line : lines) {
-        layouts.push_back(panel.layout(line.text, line.font, wrap_width));
+        float const rows_fitting = std::floor(room / panel.painter().row_height(line.font));
+        if (!(rows_fitting >= 1.0f))
+            break;
+        std::optional<std::size_t> const max_rows =
+            std::isfinite(rows_fitting) ? std::optional(static_cast<std::size_t>(rows_fitting)) : std::nullopt;
+        layouts.push_back(layout_text(painter, line.text, line.font,
+                                      {.wrap_width = wrap_width, .row_height = {}, .max_rows = max_rows}));
+        room -= layouts.back().height() + line_spacing;
         text_height += layouts.back().height();
     }
-    if (!lines.empty())
-        text_height += line_spacing * static_cast<float>(lines.size() - 1);
+    if (!layouts.empty())
+        text_height += line_spacing * static_cast<float>(layouts.size() - 1);
     if (badge) {
         Vec2 const centre{x0 + badge_size / 2.0f, panel.cursor_y + badge_size / 2.0f};
         bool const success = std::holds_alternative<badge::SuccessIcon>(*badge);
@@ -311,7 +323,7 @@ void Heading::paint(PanelPainter& panel) const {
         }
     }
     float y = panel.cursor_y;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
         if (!lines[i].text.empty())
             paint_text(painter, {x0 + badge_width, y}, layouts[i], lines[i].colour);
         y += layouts[i].height() + line_spacing;

@@ -153,7 +153,7 @@ void paint_done_panel(PanelPainter& panel, std::optional<std::string> const& mes
 }
 
 void step_heading(PanelPainter& panel, std::optional<Badge> badge, std::string_view instruction,
-                  std::optional<std::string> const& detail) {
+                  std::optional<std::string> const& detail, float room_below = 0.0f) {
     panel.cursor_y += step_heading_top;
     Heading heading{.lines = {{instruction, Font::bold(instruction_size), colours::white}},
                     .badge = badge,
@@ -161,7 +161,8 @@ void step_heading(PanelPainter& panel, std::optional<Badge> badge, std::string_v
                     .icon_size = 32.0f,
                     .gap = badge_gap,
                     .line_spacing = 6.0f,
-                    .indent = 8.0f};
+                    .indent = 8.0f,
+                    .room_below = room_below};
     if (detail)
         heading.lines.push_back({*detail, Font::regular(detail_size), colours::muted_text});
     heading.paint(panel);
@@ -174,7 +175,9 @@ Badge step_badge(bool recovery, std::uint32_t step_number) {
 }
 
 void paint_manual_step_panel(PanelPainter& panel, std::uint32_t step_number, session::ManualStep const& step) {
-    step_heading(panel, step_badge(step.recovery, step_number), step.instruction, step.detail);
+    // However long the step, its button stays in the panel.
+    step_heading(panel, step_badge(step.recovery, step_number), step.instruction, step.detail,
+                 manual_step_buttons_gap + button_metrics(PanelButtonSize::Large).height);
     panel.cursor_y += manual_step_buttons_gap;
     panel.buttons({{command::Next{}, std::string(panel.texts().next), PanelButtonStyle::Primary, true,
                     PanelButtonSize::Large, Icon::ArrowRight}});

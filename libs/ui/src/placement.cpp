@@ -85,6 +85,20 @@ Rect panel_block(Staging const& s) {
     return s.panel;
 }
 
+// The staging with its panel and pill row moved into the inner area where
+// they would leave it, the mascot still pointing where it points: the user
+// can always read the step and reach its buttons.
+Staging keep_inside(Staging s, Rect const& inner) {
+    Rect const block = panel_block(s);
+    float shift = 0.0f;
+    if (block.max.y > inner.max.y)
+        shift = inner.max.y - block.max.y;
+    if (block.min.y + shift < inner.min.y)
+        shift = inner.min.y - block.min.y;
+    s.panel = translated(s.panel, {0.0f, shift});
+    return s;
+}
+
 } // namespace
 
 Vec2 MascotPose::place(Vec2 p) const {
@@ -190,6 +204,13 @@ Staging staging_for_phase(session::Phase const& phase, bool pills, Rect const& s
     return resting;
 }
 
+float max_panel_height(Rect const& screen, PlacementMargins const& margins, bool pills) {
+    float const p = pills ? pill_offset : 0.0f;
+    // At rest the mascot's head rises this far above the panel's top edge.
+    float const mascot_rise = resting_mascot_rise - body_top;
+    return std::max(0.0f, inner_area(screen, margins).height() - p - mascot_rise);
+}
+
 Staging staging_beside(MascotPose const& pose, bool pills, Rect const& inner, float w, float h) {
     float const x_max = std::max(inner.min.x, inner.max.x - w);
     float const t_max = w - tail_width - tail_min_inset;
@@ -287,7 +308,7 @@ Staging staging_at_target(Rect const& t, bool pills, Rect const& screen, Placeme
                 return s;
         }
     }
-    return stagings[0];
+    return keep_inside(stagings[0], inner);
 }
 
 float staging_ease(float p) {

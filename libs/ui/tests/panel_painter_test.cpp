@@ -282,6 +282,46 @@ TEST(PhasePanels, ClickStepShowsItsNumberOrTheReturnArrow) {
     EXPECT_EQ(std::count_if(paths.begin(), paths.end(), [](auto const& p) { return p.colour == colours::panel; }), 3);
 }
 
+// A step as long as a service might send never makes a panel taller than
+// the screen allows: its text stops with "…", and a manual step keeps its
+// Next button inside the panel.
+TEST(PhasePanels, AStepTooLongForTheScreenIsCutShortAndKeepsItsButton) {
+    std::string long_text;
+    for (int word = 0; word < 20000; ++word)
+        long_text += "scanner ";
+    phase::ManualStep manual;
+    manual.step.instruction = long_text;
+    manual.step.detail = long_text;
+    manual.step_number = 2;
+    phase::ClickStep click;
+    click.step.instruction = long_text;
+    click.step.detail = "The button is at the top of the window.";
+    click.step_number = 2;
+    phase::Done done{long_text};
+    for (float const max_height : {300.0f, 454.5f, 800.0f}) {
+        for (session::Phase const& shown : {session::Phase(manual), session::Phase(click), session::Phase(done)}) {
+            SCOPED_TRACE(std::to_string(max_height) + ", phase " + std::to_string(shown.index()));
+            PanelLayout layout = layout_of();
+            layout.max_height = max_height;
+            FakeDrawingArea area;
+            auto const outcome = paint_panel(area, layout, shown, SpeechState::Off, english(), 0);
+            ASSERT_TRUE(outcome);
+            EXPECT_LE(outcome->height, max_height);
+            std::vector<shape::Text> const texts = area.recording.texts();
+            ASSERT_FALSE(texts.empty());
+            bool const cut = std::ranges::any_of(texts, [](shape::Text const& t) { return t.text.ends_with("…"); });
+            EXPECT_TRUE(cut);
+            for (shape::Text const& text : texts)
+                EXPECT_LE(text.top_left.y, layout.panel.min.y + max_height);
+            if (std::holds_alternative<phase::ManualStep>(shown)) {
+                std::vector<Rect> const buttons = button_rects(area.recording);
+                ASSERT_EQ(buttons.size(), 1u) << "the Next button";
+                EXPECT_LE(buttons[0].max.y, layout.panel.min.y + outcome->height);
+            }
+        }
+    }
+}
+
 TEST(PhasePanels, AnIndicationHasNoBadge) {
     phase::Indication indication;
     indication.indication.text = "This is the printer";

@@ -188,5 +188,42 @@ TEST(StagingAnimation, MovesOverOneSecondAndEndsExactlyOnTheTarget) {
     EXPECT_EQ(animation.current(11.7), moved);
 }
 
+TEST(MaxPanelHeight, LeavesRoomForThePillsAndTheMascotAtRest) {
+    struct Case {
+        Rect area;
+        bool pills;
+        float expected;
+    };
+    // The inner area less the pills, less the resting mascot's 156.7 above the panel.
+    Case const cases[] = {
+        {{{0, 0}, {1920, 1080}}, false, 1080 - 24 - 64 - 156.7f},
+        {{{0, 0}, {1920, 1080}}, true, 1080 - 24 - 64 - 54 - 156.7f},
+        {{{0, 0}, {1024, 768}}, true, 768 - 24 - 64 - 54 - 156.7f},
+        {{{0, 0}, {400, 200}}, true, 0},
+    };
+    for (Case const& c : cases)
+        EXPECT_NEAR(max_panel_height(c.area, {}, c.pills), c.expected, 0.01f) << c.area.max.y;
+}
+
+// On a small screen a tall panel that fits nowhere beside the target is
+// still kept on the screen, the mascot pointing at the target.
+TEST(StagingAtTarget, KeepsThePanelAndItsPillsOnASmallScreen) {
+    Rect const small{{0, 0}, {1024, 768}};
+    float const h = max_panel_height(small, {}, true);
+    Rect const target{{300, 60}, {700, 700}};
+    Staging const s = staging_at_target(target, true, small, {}, 500, h);
+    Rect const block = united(s.panel, *s.pill_row());
+    EXPECT_GE(block.min.y, 24.0f);
+    EXPECT_LE(block.max.y, 768.0f - 64.0f);
+    EXPECT_GE(block.min.x, 24.0f);
+    EXPECT_LE(block.max.x, 1024.0f - 24.0f);
+    EXPECT_EQ(s.mascot.x, target.max.x + 8) << "the mascot still points at the target";
+
+    // At rest the mascot stands on the tallest panel with its head on the screen.
+    Staging const resting = staging_for_phase(session::phase::ManualStep{}, true, small, {}, 1.0f, {}, 500, h);
+    EXPECT_GE(resting.mascot.bounds().min.y, 24.0f - 0.01f);
+    EXPECT_LE(united(resting.panel, *resting.pill_row()).max.y, 768.0f - 64.0f + 0.01f);
+}
+
 } // namespace
 } // namespace mirtel::ui

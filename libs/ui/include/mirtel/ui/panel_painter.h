@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ struct PanelLayout {
     Rect panel;
     Rect tail;
     bool tail_below = false;
+    // The tallest the panel may grow: what the screen has room for. Text
+    // that would go beyond it is cut short with "…".
+    float max_height = std::numeric_limits<float>::infinity();
 
     bool operator==(PanelLayout const&) const = default;
 };
@@ -134,6 +138,10 @@ public:
     float cursor_y = 0.0f;
     float min_height = 0.0f;
 
+    // How far content may still reach below the cursor, keeping `below` for
+    // what follows, before the panel outgrows its layout's max_height.
+    float room_left(float below) const;
+
     TextLayout layout(std::string_view text, Font font, float wrap_width) const;
     void text(std::string_view text, Font font, Colour colour);
     void buttons(std::vector<PanelButton> const& buttons);
@@ -176,7 +184,11 @@ struct Heading {
     float gap = 0.0f;          // between the badge and the lines
     float line_spacing = 0.0f; // added between lines
     float indent = 0.0f;       // from the content's left edge
+    // Kept free under the heading for what the panel shows below it.
+    float room_below = 0.0f;
 
+    // The lines from the top, each cut short with "…" where the panel's
+    // room ends (a line with no row left is left out).
     void paint(PanelPainter& panel) const;
 };
 

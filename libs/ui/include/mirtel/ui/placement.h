@@ -78,6 +78,11 @@ struct Staging {
 Staging staging_for_phase(session::Phase const& phase, bool pills, Rect const& screen, Vec2 target_origin, float scale,
                           PlacementMargins const& margins, float panel_width, float panel_height);
 
+// The tallest panel `screen` has room for: with its pill row, inside the
+// inner area, and with the mascot standing on it at rest still on the
+// screen. A panel's text is cut short rather than grow past it.
+float max_panel_height(Rect const& screen, PlacementMargins const& margins, bool pills);
+
 // The target rectangle (already grown) with the mascot pointing at it.
 Staging staging_at_target(Rect const& target, bool pills, Rect const& screen, PlacementMargins const& margins,
                           float panel_width, float panel_height);
