@@ -6,6 +6,8 @@
 #include "x11_tray_icon.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <utility>
@@ -40,8 +42,16 @@ bool Tray::found_a_tray() const {
 }
 
 void Tray::handle_event(XEvent const& event) {
-    if (std::optional<TrayClick> const click = icon_->handle_event(event))
-        open_menu(click->x, click->y);
+    if (std::optional<TrayClick> const click = icon_->handle_event(event)) {
+        open_menu(click->icon);
+        return;
+    }
+    // The menu holds the keyboard while it is open: Escape closes it.
+    if (event.type == KeyPress && event.xkey.window == menu_->x_window() && menu_open() &&
+        XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0) == XK_Escape) {
+        close_menu();
+        menu_toggled_ = true;
+    }
 }
 
 bool Tray::wants_frame() const {
@@ -52,25 +62,26 @@ bool Tray::menu_open() const {
     return menu_->visible();
 }
 
-void Tray::open_menu(int x, int y) {
+void Tray::open_menu(ui::Rect const& icon) {
     menu_toggled_ = true;
     if (menu_open()) {
         close_menu();
         return;
     }
-    // Below the click when it fits on the screen, else above it.
     ::Display* display = x11_.display();
     ui::Vec2 const size = ui::tray_menu_size(entries_);
-    double const screen_width = DisplayWidth(display, x11_.screen());
-    double const screen_height = DisplayHeight(display, x11_.screen());
-    double const left = std::clamp<double>(x - size.x / 2, 0.0, std::max(0.0, screen_width - size.x));
-    double const top = y + size.y <= screen_height ? y : std::max(0.0, y - static_cast<double>(size.y));
-    menu_->set_frame({left, top, size.x, size.y});
+    ui::Rect const screen{{0.0f, 0.0f},
+                          {static_cast<float>(DisplayWidth(display, x11_.screen())),
+                           static_cast<float>(DisplayHeight(display, x11_.screen()))}};
+    ui::Vec2 const at = ui::tray_menu_position(icon, size, screen);
+    menu_->set_frame({at.x, at.y, size.x, size.y});
     menu_->set_input_area(ui::Rect{{0.0f, 0.0f}, size});
     menu_->show();
-    // Clicks elsewhere on the screen come to the menu too, which then closes.
+    // Clicks elsewhere on the screen come to the menu too, which then
+    // closes; so do the keys, for Escape.
     XGrabPointer(display, menu_->x_window(), True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XGrabKeyboard(display, menu_->x_window(), True, GrabModeAsync, GrabModeAsync, CurrentTime);
     XFlush(display);
 }
 
@@ -79,6 +90,7 @@ void Tray::close_menu() {
         return;
     ::Display* display = x11_.display();
     XUngrabPointer(display, CurrentTime);
+    XUngrabKeyboard(display, CurrentTime);
     menu_->hide();
     XFlush(display);
 }

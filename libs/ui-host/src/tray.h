@@ -55,7 +55,7 @@ public:
 private:
     Tray(X11Host& x11, std::unique_ptr<X11TrayIcon> icon, std::unique_ptr<GlWindow> menu,
          std::vector<ui::TrayMenuEntry> entries);
-    void open_menu(int x, int y);
+    void open_menu(ui::Rect const& icon);
     void close_menu();
 
     X11Host& x11_;

@@ -123,8 +123,17 @@ std::optional<TrayClick> X11TrayIcon::handle_event(XEvent const& event) {
         // On the release, so that the menu this opens can take the pointer.
         if (event.xbutton.window == window_ && (event.xbutton.button == Button1 || event.xbutton.button == Button3) &&
             event.xbutton.x >= 0 && event.xbutton.y >= 0 && event.xbutton.x < fitted_.width &&
-            event.xbutton.y < fitted_.height)
-            return TrayClick{event.xbutton.x_root, event.xbutton.y_root};
+            event.xbutton.y < fitted_.height) {
+            int const left = event.xbutton.x_root - event.xbutton.x;
+            int const top = event.xbutton.y_root - event.xbutton.y;
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display_, window_, &attributes);
+            return TrayClick{
+                event.xbutton.x_root,
+                event.xbutton.y_root,
+                {{static_cast<float>(left), static_cast<float>(top)},
+                 {static_cast<float>(left + attributes.width), static_cast<float>(top + attributes.height)}}};
+        }
         break;
     default: break;
     }

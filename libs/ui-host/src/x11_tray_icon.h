@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mirtel/ui/geometry.h"
 #include "mirtel/ui/tray_icon_image.h"
 #include "x11_host.h"
 
@@ -11,10 +12,12 @@
 
 namespace mirtel::ui_host {
 
-// Where the tray icon was clicked, in root-window pixels.
+// Where the tray icon was clicked, and where the icon is, in root-window
+// pixels.
 struct TrayClick {
     int x = 0;
     int y = 0;
+    ui::Rect icon;
 };
 
 // Mirtel's icon in the system tray (the XEmbed system-tray protocol). It

@@ -102,7 +102,8 @@ struct MenuRun {
 
 MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float row_centre,
                          std::string const& screenshot, session::PublishedState published,
-                         std::function<void()> const& before = {}) {
+                         std::function<void()> const& before = {},
+                         std::function<void(WindowGeometry const&, WindowGeometry const&)> const& look = {}) {
     auto [sender, receiver] = session::make_command_channel();
     std::atomic<bool> returned = false;
     std::thread user([&] {
@@ -110,7 +111,13 @@ MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float
             before();
         auto const deadline = Clock::now() + std::chrono::seconds(60);
         std::optional<WindowGeometry> const icon = settled_window("^Help$", deadline);
-        std::optional<WindowGeometry> const menu = icon ? open_menu(server, *icon, deadline) : std::nullopt;
+        std::optional<WindowGeometry> menu = icon ? open_menu(server, *icon, deadline) : std::nullopt;
+        if (menu && look) {
+            // What the user looks at may close the menu: it opens again for the choice.
+            look(*icon, *menu);
+            if (!visible_window("^Mirtel$"))
+                menu = open_menu(server, *icon, deadline);
+        }
         if (menu) {
             if (!screenshot.empty())
                 server.run("import -window root " + screenshot);
@@ -297,6 +304,27 @@ TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel)
     for (std::size_t shot = 0; shot < seen.size(); ++shot)
         EXPECT_TRUE(seen[shot].panel) << "screenshot " << shot << " of " << seen.size()
                                       << (seen[shot].mascot ? ": the mascot alone" : ": nothing");
+}
+
+// The menu opens beside the icon, not over it, and Escape closes it.
+TEST(UserInterface, TheTrayMenuOpensBesideItsIconAndEscapeClosesIt) {
+    auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
+    ASSERT_TRUE(server) << server.error();
+    TrayProcess const tray;
+    bool beside = false;
+    bool closed = false;
+    MenuRun const run = choose_from_menu(**server, row_centre(3), {},
+                                         session::PublishedState(session::State{.phase = session::phase::Idle{}}), {},
+                                         [&](WindowGeometry const& icon, WindowGeometry const& menu) {
+                                             beside = menu.y >= icon.y + icon.height || menu.y + menu.height <= icon.y;
+                                             (*server)->run("xdotool key Escape");
+                                             closed = support::test_fixtures::eventually(
+                                                 [] { return !visible_window("^Mirtel$"); }, std::chrono::seconds(20));
+                                         });
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(*run.result, UserInterfaceExit::Quit);
+    EXPECT_TRUE(beside);
+    EXPECT_TRUE(closed);
 }
 
 TEST(UserInterface, RefusesToRunOffTheMainThread) {

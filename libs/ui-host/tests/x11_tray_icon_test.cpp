@@ -3,6 +3,7 @@
 
 #include "x11_tray_icon.h"
 
+#include "mirtel/ui/shapes.h"
 #include "mirtel/ui/tray_icon_image.h"
 #include "mirtel/x11/display.h"
 #include "private_x_server.h"
@@ -93,6 +94,8 @@ TEST(X11TrayIcon, DocksIntoATrayThatStartsLaterAndReportsClicks) {
     });
     ASSERT_TRUE(click) << "a click on the icon is reported";
     EXPECT_EQ(click->x, x);
+    EXPECT_TRUE(ui::contains(click->icon, ui::Vec2{static_cast<float>(x), static_cast<float>(y)}));
+    EXPECT_EQ(click->icon.width(), static_cast<float>(attributes.width));
     EXPECT_EQ(click->y, y);
 
     (*server)->run("import -window root " + std::string(::testing::TempDir()) + "tray.png");

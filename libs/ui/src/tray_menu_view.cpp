@@ -1,7 +1,9 @@
 #include "mirtel/ui/tray_menu_view.h"
 
 #include "mirtel/ui/painter.h"
+#include "mirtel/ui/text_layout.h"
 
+#include <algorithm>
 #include <string>
 
 namespace mirtel::ui {
@@ -19,13 +21,79 @@ float entry_height(TrayMenuEntry const& entry) {
 }
 
 float text_width(Painter const& painter, Font font, std::string_view text) {
-    float width = 0.0f;
-    for (char const character : text)
-        width += painter.advance(font, static_cast<unsigned char>(character));
-    return width;
+    return layout_text(painter, text, font).width();
+}
+
+// Keys a person names by the character they write.
+struct KeyCharacter {
+    std::string_view code;
+    std::string_view character;
+};
+constexpr KeyCharacter key_characters[]{
+    {"Backquote", "`"},
+    {"Backslash", "\\"},
+    {"BracketLeft", "["},
+    {"BracketRight", "]"},
+    {"Comma", ","},
+    {"Equal", "="},
+    {"Minus", "-"},
+    {"Period", "."},
+    {"Quote", "'"},
+    {"Semicolon", ";"},
+    {"Slash", "/"},
+    {"ArrowUp", "↑"},
+    {"ArrowDown", "↓"},
+    {"ArrowLeft", "←"},
+    {"ArrowRight", "→"},
+    {"Escape", "Esc"},
+    {"NumpadAdd", "Num +"},
+    {"NumpadSubtract", "Num -"},
+    {"NumpadMultiply", "Num *"},
+    {"NumpadDivide", "Num /"},
+    {"NumpadDecimal", "Num ."},
+};
+
+// "PageDown" as "Page Down": a space where a capital follows a small letter.
+std::string spaced_words(std::string_view name) {
+    std::string words;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        bool const capital = name[i] >= 'A' && name[i] <= 'Z';
+        bool const after_small = i > 0 && name[i - 1] >= 'a' && name[i - 1] <= 'z';
+        if (capital && after_small)
+            words += ' ';
+        words += name[i];
+    }
+    return words;
+}
+
+std::string key_text(std::string_view code) {
+    for (KeyCharacter const& key : key_characters)
+        if (key.code == code)
+            return std::string(key.character);
+    for (std::string_view const prefix : {"Key", "Digit"})
+        if (code.starts_with(prefix) && code.size() == prefix.size() + 1)
+            return std::string(code.substr(prefix.size()));
+    if (code.starts_with("Numpad"))
+        return "Num " + spaced_words(code.substr(6));
+    return spaced_words(code);
 }
 
 } // namespace
+
+std::string accelerator_text(configuration::Shortcut shortcut) {
+    std::string const written = shortcut.to_string();
+    // The modifiers stay as written: "Ctrl+", "Alt+", "Shift+", "Super+".
+    std::size_t const key_start = written.rfind('+') == std::string::npos ? 0 : written.rfind('+') + 1;
+    return written.substr(0, key_start) + key_text(configuration::key_name(shortcut.key));
+}
+
+Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, Rect const& screen) {
+    float const left = std::clamp((icon.min.x + icon.max.x - menu_size.x) / 2.0f, screen.min.x,
+                                  std::max(screen.min.x, screen.max.x - menu_size.x));
+    bool const fits_below = icon.max.y + menu_size.y <= screen.max.y;
+    float const top = fits_below ? icon.max.y : std::max(screen.min.y, icon.min.y - menu_size.y);
+    return {left, top};
+}
 
 Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries) {
     float height = 2 * tray_menu_padding;
@@ -60,7 +128,7 @@ TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const
         float const text_top = row.min.y + (row.height() - painter.row_height(font)) / 2;
         painter.text({row.min.x + text_inset, text_top}, font, entry.text, text_colour);
         if (entry.accelerator) {
-            std::string const accelerator = entry.accelerator->to_string();
+            std::string const accelerator = accelerator_text(*entry.accelerator);
             float const width = text_width(painter, font, accelerator);
             painter.text({row.max.x - text_inset - width, text_top}, font, accelerator,
                          response.hovered ? colours::panel : colours::muted_text);

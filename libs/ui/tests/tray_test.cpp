@@ -1,5 +1,6 @@
 #include "mirtel/ui/tray_icon_image.h"
 #include "mirtel/ui/tray_menu.h"
+#include "mirtel/ui/tray_menu_view.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,48 @@ TEST(TrayMenuHandler, SendsTheCommandOrGivesTheExit) {
         EXPECT_EQ(command ? std::optional(*command) : std::nullopt, c.command) << c.identifier;
         EXPECT_EQ(exit, c.exit) << c.identifier;
     }
+}
+
+TEST(TrayMenu, ShowsTheShortcutAsAPersonWritesIt) {
+    struct Case {
+        char const* written; // as config.toml writes it
+        std::string shown;
+    };
+    Case const cases[] = {
+        {"F12", "F12"},
+        {"Ctrl+Shift+KeyH", "Ctrl+Shift+H"},
+        {"Alt+Digit5", "Alt+5"},
+        {"Ctrl+PageDown", "Ctrl+Page Down"},
+        {"Super+ArrowLeft", "Super+←"},
+        {"Ctrl+Slash", "Ctrl+/"},
+        {"Numpad7", "Num 7"},
+        {"Shift+NumpadAdd", "Shift+Num +"},
+        {"Escape", "Esc"},
+        {"Ctrl+Alt+CapsLock", "Ctrl+Alt+Caps Lock"},
+    };
+    for (Case const& c : cases) {
+        auto const shortcut = configuration::Shortcut::parse(c.written);
+        ASSERT_TRUE(shortcut) << c.written;
+        EXPECT_EQ(accelerator_text(*shortcut), c.shown) << c.written;
+    }
+}
+
+TEST(TrayMenu, OpensBesideTheIconNeverOverIt) {
+    Rect const screen{{0, 0}, {1280, 800}};
+    Vec2 const size{260, 125};
+    struct Case {
+        char const* name;
+        Rect icon;
+        Vec2 expected;
+    };
+    Case const cases[] = {
+        {"a tray at the top: below the icon", {{600, 0}, {626, 18}}, {483, 18}},
+        {"a tray at the bottom: above the icon", {{600, 782}, {626, 800}}, {483, 657}},
+        {"at the right edge: kept on the screen", {{1254, 0}, {1280, 18}}, {1020, 18}},
+        {"at the left edge: kept on the screen", {{0, 782}, {26, 800}}, {0, 657}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(tray_menu_position(c.icon, size, screen), c.expected) << c.name;
 }
 
 TEST(TrayIconImage, IsABubbleShapedByItsAlpha) {

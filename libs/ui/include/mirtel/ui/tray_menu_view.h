@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace mirtel::ui {
@@ -15,6 +16,16 @@ inline constexpr float tray_menu_width = 260.0f;
 inline constexpr float tray_menu_padding = 6.0f;
 inline constexpr float tray_menu_item_height = 34.0f;
 inline constexpr float tray_menu_separator_height = 11.0f;
+
+// The shortcut as a person writes it beside a menu item: "Ctrl+Shift+H",
+// "F12", "Alt+Page Down", where config.toml writes the key's code name
+// ("Ctrl+Shift+KeyH", "Alt+PageDown").
+std::string accelerator_text(configuration::Shortcut shortcut);
+
+// Where the menu opens for an icon at `icon` on a screen `screen` (both in
+// screen points): below the icon when it fits there, else above it, never
+// over it; centred on it across, kept on the screen.
+Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, Rect const& screen);
 
 // The menu's size in points.
 Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries);
