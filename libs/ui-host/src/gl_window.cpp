@@ -60,19 +60,22 @@ XRectangle input_rectangle(ui::Rect const& area, WindowFrame const& frame) {
 } // namespace
 
 support::Result<std::unique_ptr<GlWindow>> GlWindow::create(X11Host& host, GlxVisual const& visual, int level,
-                                                            WindowFrame frame, std::string_view title) {
+                                                            WindowFrame frame, std::string_view title,
+                                                            std::span<ui::BakedFace const> faces,
+                                                            std::future<std::unique_ptr<ImFontAtlas>> baking) {
     if (!host.compositing_manager_runs())
         return std::unexpected(std::string("the window's surface cannot be transparent: no compositing manager runs "
                                            "on this display (start one, such as xcompmgr or picom)"));
-    std::unique_ptr<GlWindow> window(new GlWindow(host, level, frame));
-    MIRTEL_TRY(window->start(visual, title));
+    std::unique_ptr<GlWindow> window(new GlWindow(host, level, frame, faces));
+    MIRTEL_TRY(window->start(visual, title, std::move(baking)));
     return window;
 }
 
-GlWindow::GlWindow(X11Host& host, int level, WindowFrame frame)
-    : host_(host), level_(level), frame_(frame), cursor_(ImGuiMouseCursor_Arrow) {}
+GlWindow::GlWindow(X11Host& host, int level, WindowFrame frame, std::span<ui::BakedFace const> faces)
+    : host_(host), level_(level), faces_(faces), frame_(frame), cursor_(ImGuiMouseCursor_Arrow) {}
 
-support::Result<void> GlWindow::start(GlxVisual const& visual, std::string_view title) {
+support::Result<void> GlWindow::start(GlxVisual const& visual, std::string_view title,
+                                      std::future<std::unique_ptr<ImFontAtlas>> baking) {
     ::Display* const display = host_.display();
     x11::ErrorTrap trap(display);
     colormap_ = XCreateColormap(display, host_.root(), visual.visual.visual, AllocNone);
@@ -101,7 +104,8 @@ support::Result<void> GlWindow::start(GlxVisual const& visual, std::string_view 
     if (!renderer)
         return std::unexpected("a window's surface: " + renderer.error());
     renderer_ = std::move(*renderer);
-    gui_ = ImGui::CreateContext();
+    atlas_ = baking.valid() ? baking.get() : bake_fonts(faces_);
+    gui_ = ImGui::CreateContext(atlas_.get());
     CurrentGuiContext const current(gui_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -109,7 +113,6 @@ support::Result<void> GlWindow::start(GlxVisual const& visual, std::string_view 
     // Lines are anti-aliased by their geometry, as every other shape: the
     // renderer draws untextured shapes without sampling the atlas.
     ImGui::GetStyle().AntiAliasedLinesUseTex = false;
-    install_fonts(*io.Fonts);
     renderer_->upload_fonts(*io.Fonts);
     host_.add_window(*this);
     return {};
@@ -254,6 +257,11 @@ void GlWindow::set_input_area(std::optional<ui::Rect> area) {
 ui::TextureId GlWindow::create_texture(std::span<std::uint8_t const> rgba, int width, int height) {
     context_->make_current();
     return renderer_->create_texture(rgba, width, height);
+}
+
+ui::TextureId GlWindow::create_shade_texture(std::span<std::uint8_t const> alpha, int width, int height) {
+    context_->make_current();
+    return renderer_->create_shade_texture(alpha, width, height);
 }
 
 } // namespace mirtel::ui_host

@@ -5,15 +5,18 @@
 #include "imgui_renderer.h"
 #include "mirtel/session/duration.h"
 #include "mirtel/support/result.h"
+#include "mirtel/ui/fonts.h"
 #include "mirtel/ui/geometry.h"
 #include "x11_host.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
+struct ImFontAtlas;
 struct ImGuiContext;
 
 namespace mirtel::ui_host {
@@ -60,8 +63,13 @@ public:
     // Hidden until show(); takes no clicks until set_input_area(). "the
     // window's surface cannot be transparent: …" without a compositing
     // manager, and the GLX and renderer failures.
+    // `faces` are the fonts its texts are drawn with; they live as long as
+    // the program. `baking` (if valid) gives their atlas, baked meanwhile
+    // (bake_fonts_meanwhile()); else the window bakes it.
     static support::Result<std::unique_ptr<GlWindow>> create(X11Host& host, GlxVisual const& visual, int level,
-                                                             WindowFrame frame, std::string_view title);
+                                                             WindowFrame frame, std::string_view title,
+                                                             std::span<ui::BakedFace const> faces,
+                                                             std::future<std::unique_ptr<ImFontAtlas>> baking = {});
     ~GlWindow() override;
     GlWindow(GlWindow const&) = delete;
     GlWindow& operator=(GlWindow const&) = delete;
@@ -96,8 +104,11 @@ public:
     // this window's draw lists; it lives as long as the window. Draw it
     // between begin_premultiplied_blending and end_premultiplied_blending.
     ui::TextureId create_texture(std::span<std::uint8_t const> rgba, int width, int height);
+    // A texture of a black image with `alpha` alone (see ImGuiRenderer).
+    ui::TextureId create_shade_texture(std::span<std::uint8_t const> alpha, int width, int height);
 
     ImGuiContext* gui_context() const { return gui_; }
+    std::span<ui::BakedFace const> faces() const { return faces_; }
 
     // HostedWindow
     Window x_window() const override { return window_; }
@@ -106,12 +117,14 @@ public:
     void handle_event(XEvent const& event) override;
 
 private:
-    GlWindow(X11Host& host, int level, WindowFrame frame);
-    support::Result<void> start(GlxVisual const& visual, std::string_view title);
+    GlWindow(X11Host& host, int level, WindowFrame frame, std::span<ui::BakedFace const> faces);
+    support::Result<void> start(GlxVisual const& visual, std::string_view title,
+                                std::future<std::unique_ptr<ImFontAtlas>> baking);
     void update_cursor();
 
     X11Host& host_;
     int level_;
+    std::span<ui::BakedFace const> faces_;
     WindowFrame frame_;
     Window window_ = None;
     Colormap colormap_ = None;
@@ -120,6 +133,8 @@ private:
     bool input_area_set_ = false;
     std::optional<ui::Rect> input_area_;
     std::unique_ptr<GlxContext> context_;
+    // The context's fonts: the context does not own an atlas given to it.
+    std::unique_ptr<ImFontAtlas> atlas_;
     ImGuiContext* gui_ = nullptr;
     std::unique_ptr<ImGuiRenderer> renderer_;
     GuiEventQueue events_;

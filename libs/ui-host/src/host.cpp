@@ -5,6 +5,8 @@
 #include "mirtel/support/standard_error.h"
 #include "mirtel/ui/screen_geometry.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,17 +28,26 @@ AreaPlacement panel_placement(ui::Staging const& staging) {
 
 support::Result<std::unique_ptr<Host>> Host::create(X11Host& x11, GlxVisual const& visual,
                                                     session::PublishedState published, session::CommandSender commands,
-                                                    ui::InterfaceTexts const& texts) {
+                                                    ui::InterfaceTexts const& texts,
+                                                    std::future<std::unique_ptr<ImFontAtlas>> baking) {
     std::unique_ptr<GlWindow> overlay =
-        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, frame_of(x11.primary_monitor()), texts.overlay_title));
+        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, frame_of(x11.primary_monitor()), texts.overlay_title,
+                                    ui::helper_faces, std::move(baking)));
     overlay->show();
     return std::unique_ptr<Host>(new Host(x11, std::move(overlay), std::move(published), std::move(commands), texts));
 }
 
 Host::Host(X11Host& x11, std::unique_ptr<GlWindow> overlay, session::PublishedState published,
            session::CommandSender commands, ui::InterfaceTexts const& texts)
-    : x11_(x11), overlay_(std::move(overlay)),
-      scene_(load_mascot_textures(*overlay_), std::move(published), std::move(commands), texts) {}
+    : x11_(x11), overlay_(std::move(overlay)), published_(published),
+      scene_({}, std::move(published), std::move(commands), texts) {}
+
+void Host::load_mascot() {
+    if (mascot_loaded_)
+        return;
+    scene_.set_mascot(load_mascot_textures(*overlay_));
+    mascot_loaded_ = true;
+}
 
 RedrawDelay Host::frame(double time) {
     // Without a compositing manager the transparent overlay would cover the
@@ -52,9 +63,17 @@ RedrawDelay Host::frame(double time) {
     }
     if (!overlay_->visible())
         overlay_->show();
+    // A parked helper has faded out, and nothing shows again before a
+    // visible phase: until then it stays a pixel and paints nothing.
+    bool const showing = ui::is_visible(published_.current().phase);
+    if (showing)
+        load_mascot();
+    if (parked_ && !showing)
+        return no_redraw;
     WindowFrame const display = frame_of(x11_.primary_monitor());
     if (overlay_->frame() != display)
         overlay_->set_frame(display);
+    parked_ = false;
     ui::ScreenGeometry const geometry =
         ui::screen_geometry(static_cast<float>(display.width), static_cast<float>(display.height), 1.0f);
     RedrawDelay const delay = overlay_->paint(time, [&](BaseLayer& base) { return paint(time, base, geometry); });
@@ -64,21 +83,38 @@ RedrawDelay Host::frame(double time) {
         overlay_->set_input_area(geometry.screen);
     else
         overlay_->set_input_area(panel_area_);
+    if (!showing && drew_nothing_ && delay == no_redraw)
+        park(display);
+    // The helper's first frame is out: what it shows later is made now.
+    load_mascot();
     return delay;
 }
 
+// With nothing to show, the full-screen window's buffers (a back buffer and
+// the shared memory it is presented through, 8 MB each at 1920 × 1080) are
+// let go: the window shrinks to one transparent pixel, which the next frame
+// that shows something grows back before it paints.
+void Host::park(WindowFrame const& display) {
+    overlay_->set_frame({display.x, display.y, 1.0, 1.0});
+    (void)overlay_->paint(last_frame_.time, [](BaseLayer&) { return no_redraw; });
+    parked_ = true;
+}
+
 RedrawDelay Host::paint(double time, BaseLayer& base, ui::ScreenGeometry const& geometry) {
-    ImGuiDrawingArea overlay_area(overlay_animations_, time, {{}, geometry.screen.max}, &base, panel_area_);
+    ImGuiDrawingArea overlay_area(overlay_animations_, time, overlay_->faces(), {{}, geometry.screen.max}, &base,
+                                  panel_area_);
     last_frame_ = scene_.paint_overlay_frame(overlay_area, geometry);
     RedrawDelay delay = overlay_area.redraw_delay();
+    drew_nothing_ = base.fills.empty() && ImGui::GetWindowDrawList()->VtxBuffer.Size == 0;
     if (last_frame_.panel == ui::PanelPresence::Hidden) {
         panel_area_.reset();
         return delay;
     }
+    drew_nothing_ = false;
     AreaPlacement const placement = panel_placement(last_frame_.staging);
     ui::Rect const area{placement.origin, placement.origin + placement.size};
     panel_area_ = area;
-    ImGuiDrawingArea panel_area(panel_animations_, time, placement);
+    ImGuiDrawingArea panel_area(panel_animations_, time, overlay_->faces(), placement);
     // What lies outside the panel's area is not the panel's to paint.
     panel_area.painter().push_clip(panel_area.rect());
     scene_.paint_panel_frame(panel_area, last_frame_, geometry);

@@ -26,11 +26,11 @@ namespace mirtel::ui_host {
 // their own. Main thread only.
 class Host {
 public:
-    // The overlay window, mapped, with the mascot's textures loaded.
-    static support::Result<std::unique_ptr<Host>> create(X11Host& x11, GlxVisual const& visual,
-                                                         session::PublishedState published,
-                                                         session::CommandSender commands,
-                                                         ui::InterfaceTexts const& texts);
+    // The overlay window, mapped; its fonts from `baking` when given
+    // (bake_fonts_meanwhile() of ui::helper_faces).
+    static support::Result<std::unique_ptr<Host>>
+    create(X11Host& x11, GlxVisual const& visual, session::PublishedState published, session::CommandSender commands,
+           ui::InterfaceTexts const& texts, std::future<std::unique_ptr<ImFontAtlas>> baking = {});
     Host(Host const&) = delete;
     Host& operator=(Host const&) = delete;
 
@@ -41,9 +41,14 @@ public:
     RedrawDelay frame(double time);
 
     // Mouse events wait for a frame, or the compositing manager came or went.
+    // A parked window shows nothing and takes no pointer: what it is told
+    // of itself waits until it shows again.
     bool wants_frame() const {
-        return overlay_->wants_frame() || overlay_->visible() != x11_.compositing_manager_runs();
+        return (!parked_ && overlay_->wants_frame()) || overlay_->visible() != x11_.compositing_manager_runs();
     }
+
+    // Whether the window is shrunk to a pixel while the helper is away.
+    bool parked() const { return parked_; }
 
     GlWindow& overlay() { return *overlay_; }
     // What the last frame decided.
@@ -53,9 +58,12 @@ private:
     Host(X11Host& x11, std::unique_ptr<GlWindow> overlay, session::PublishedState published,
          session::CommandSender commands, ui::InterfaceTexts const& texts);
     RedrawDelay paint(double time, BaseLayer& base, ui::ScreenGeometry const& geometry);
+    void park(WindowFrame const& display);
+    void load_mascot();
 
     X11Host& x11_;
     std::unique_ptr<GlWindow> overlay_;
+    session::PublishedState published_;
     ui::HelperScene scene_;
     ui::ValueAnimations overlay_animations_;
     ui::ValueAnimations panel_animations_;
@@ -63,6 +71,12 @@ private:
     // Where the panel was drawn in the last frame, in window points: what the
     // pointer saw there belongs to the panel, not to the overlay under it.
     std::optional<ui::Rect> panel_area_;
+    // The last frame painted nothing at all.
+    bool drew_nothing_ = false;
+    bool parked_ = false;
+    // The mascot's images are decoded and uploaded once the first frame is
+    // out, or before the first frame that shows the helper.
+    bool mascot_loaded_ = false;
 };
 
 // The panel's part of the window for a staging: its area with the origin

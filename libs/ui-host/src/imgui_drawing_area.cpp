@@ -69,13 +69,13 @@ private:
 
 class ImGuiDrawingArea::ImGuiPainter final : public ui::Painter {
 public:
-    ImGuiPainter(Vec2 origin, BaseLayer* base)
-        : list_(ImGui::GetWindowDrawList()), origin_{ImGui::GetWindowPos().x + origin.x,
-                                                     ImGui::GetWindowPos().y + origin.y},
+    ImGuiPainter(std::span<ui::BakedFace const> faces, Vec2 origin, BaseLayer* base)
+        : faces_(faces), list_(ImGui::GetWindowDrawList()), origin_{ImGui::GetWindowPos().x + origin.x,
+                                                                    ImGui::GetWindowPos().y + origin.y},
           base_(base) {}
 
     float advance(ui::Font font, char32_t character) const override {
-        ImFont* face = ui_host::font(*ImGui::GetIO().Fonts, font.family, font.size);
+        ImFont* face = ui_host::font(*ImGui::GetIO().Fonts, faces_, font.family, font.size);
         ImWchar const c = character <= 0xFFFF ? static_cast<ImWchar>(character) : face->FallbackChar;
         return face->GetCharAdvance(c) * font.size / face->FontSize;
     }
@@ -154,12 +154,13 @@ protected:
         end_premultiplied_blending(*list_);
     }
     void do_text(Vec2 top_left, ui::Font font, std::string_view text, Colour colour) override {
-        ImFont* face = ui_host::font(*ImGui::GetIO().Fonts, font.family, font.size);
+        ImFont* face = ui_host::font(*ImGui::GetIO().Fonts, faces_, font.family, font.size);
         list_->AddText(face, font.size, im(top_left + origin_), straight(colour), text.data(),
                        text.data() + text.size());
     }
 
 private:
+    std::span<ui::BakedFace const> faces_;
     ImDrawList* list_;
     Vec2 origin_;
     BaseLayer* base_;
@@ -167,9 +168,9 @@ private:
     ImDrawListSplitter splitter_;
 };
 
-ImGuiDrawingArea::ImGuiDrawingArea(ui::ValueAnimations& animations, double time, AreaPlacement placement,
-                                   BaseLayer* base, std::optional<Rect> not_mine)
-    : painter_(std::make_unique<ImGuiPainter>(placement.origin, base)), animations_(&animations), time_(time),
+ImGuiDrawingArea::ImGuiDrawingArea(ui::ValueAnimations& animations, double time, std::span<ui::BakedFace const> faces,
+                                   AreaPlacement placement, BaseLayer* base, std::optional<Rect> not_mine)
+    : painter_(std::make_unique<ImGuiPainter>(faces, placement.origin, base)), animations_(&animations), time_(time),
       placement_(placement), not_mine_(not_mine) {}
 
 ImGuiDrawingArea::~ImGuiDrawingArea() = default;

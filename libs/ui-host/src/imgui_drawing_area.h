@@ -25,7 +25,9 @@ public:
     // window go to the window's base layer. A click whose press lay in
     // `not_mine` (window points) belongs to something drawn over this area,
     // and clicked_anywhere() leaves it out.
-    ImGuiDrawingArea(ui::ValueAnimations& animations, double time, AreaPlacement placement, BaseLayer* base = nullptr,
+    // Its texts are drawn with `faces`, those of its window.
+    ImGuiDrawingArea(ui::ValueAnimations& animations, double time, std::span<ui::BakedFace const> faces,
+                     AreaPlacement placement, BaseLayer* base = nullptr,
                      std::optional<ui::Rect> not_mine = std::nullopt);
     ~ImGuiDrawingArea() override;
 

@@ -5,35 +5,36 @@
 #include <imgui.h>
 
 #include <cassert>
-#include <iterator>
 
 namespace mirtel::ui_host {
 
-namespace {
-
-std::size_t size_index(float size) {
-    for (std::size_t index = 0; index < std::size(ui::baked_font_sizes); ++index)
-        if (size <= ui::baked_font_sizes[index])
-            return index;
-    return std::size(ui::baked_font_sizes) - 1;
-}
-
-} // namespace
-
-void install_fonts(ImFontAtlas& atlas) {
+void install_fonts(ImFontAtlas& atlas, std::span<ui::BakedFace const> faces) {
     atlas.Clear();
-    // Four sizes of two families with their fallback fill a 2048 × 2048
-    // atlas without horizontal oversampling; with it they take twice that,
-    // for a sharpness the panel's large type does not need.
-    for (theme::FontWeight const weight : {theme::FontWeight::Regular, theme::FontWeight::Bold})
-        for (float const size : ui::baked_font_sizes)
-            theme::add_font(atlas, weight, size, {.horizontal_oversampling = 1});
+    // Without horizontal oversampling the faces take half the atlas, for a
+    // sharpness the panel's large type does not need.
+    for (ui::BakedFace const& face : faces)
+        theme::add_font(atlas,
+                        face.family == ui::FontFamily::Bold ? theme::FontWeight::Bold : theme::FontWeight::Regular,
+                        face.size, {.horizontal_oversampling = 1});
 }
 
-ImFont* font(ImFontAtlas& atlas, ui::FontFamily family, float size) {
-    std::size_t const index = static_cast<std::size_t>(family) * std::size(ui::baked_font_sizes) + size_index(size);
-    assert(static_cast<std::size_t>(atlas.Fonts.Size) == 2 * std::size(ui::baked_font_sizes) && "install_fonts first");
-    return atlas.Fonts[static_cast<int>(index)];
+std::unique_ptr<ImFontAtlas> bake_fonts(std::span<ui::BakedFace const> faces) {
+    auto atlas = std::make_unique<ImFontAtlas>();
+    install_fonts(*atlas, faces);
+    unsigned char* coverage = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas->GetTexDataAsAlpha8(&coverage, &width, &height);
+    return atlas;
+}
+
+std::future<std::unique_ptr<ImFontAtlas>> bake_fonts_meanwhile(std::span<ui::BakedFace const> faces) {
+    return std::async(std::launch::async, [faces] { return bake_fonts(faces); });
+}
+
+ImFont* font(ImFontAtlas& atlas, std::span<ui::BakedFace const> faces, ui::FontFamily family, float size) {
+    assert(static_cast<std::size_t>(atlas.Fonts.Size) == faces.size() && "install_fonts first");
+    return atlas.Fonts[static_cast<int>(ui::face_for(faces, family, size))];
 }
 
 } // namespace mirtel::ui_host

@@ -264,6 +264,15 @@ void ImGuiRenderer::upload_fonts(ImFontAtlas& atlas) {
 }
 
 ui::TextureId ImGuiRenderer::create_texture(std::span<std::uint8_t const> rgba, int width, int height) {
+    return make_texture(rgba, width, height, false);
+}
+
+ui::TextureId ImGuiRenderer::create_shade_texture(std::span<std::uint8_t const> alpha, int width, int height) {
+    return make_texture(alpha, width, height, true);
+}
+
+ui::TextureId ImGuiRenderer::make_texture(std::span<std::uint8_t const> pixels, int width, int height,
+                                          bool alpha_only) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -274,7 +283,13 @@ ui::TextureId ImGuiRenderer::create_texture(std::span<std::uint8_t const> rgba, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (alpha_only) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+        GLint const swizzle[] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
     glGenerateMipmap(GL_TEXTURE_2D);
     textures_.push_back(texture);
     return texture;

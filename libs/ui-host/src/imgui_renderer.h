@@ -67,12 +67,16 @@ public:
     // A texture of premultiplied RGBA pixels (rows top to bottom) with
     // mipmaps, living as long as the renderer.
     ui::TextureId create_texture(std::span<std::uint8_t const> rgba, int width, int height);
+    // The same for an image that is black throughout, of `alpha` alone: a
+    // quarter of the memory, the same pixels drawn.
+    ui::TextureId create_shade_texture(std::span<std::uint8_t const> alpha, int width, int height);
 
     // Clears the framebuffer to `base` and draws `data` over it.
     void render(ImDrawData const& data, BaseLayer const& base, int width, int height);
 
 private:
     struct Programs;
+    ui::TextureId make_texture(std::span<std::uint8_t const> pixels, int width, int height, bool alpha_only);
     explicit ImGuiRenderer(std::unique_ptr<Programs> programs);
 
     std::unique_ptr<Programs> programs_;

@@ -1,6 +1,7 @@
 #include "tray.h"
 
 #include "imgui_drawing_area.h"
+#include "mirtel/support/standard_error.h"
 #include "mirtel/ui/tray_icon_image.h"
 #include "mirtel/ui/tray_menu_view.h"
 #include "x11_tray_icon.h"
@@ -14,21 +15,15 @@
 
 namespace mirtel::ui_host {
 
-support::Result<std::unique_ptr<Tray>> Tray::start(X11Host& x11, GlxVisual const& visual,
-                                                   std::vector<ui::TrayMenuEntry> entries,
-                                                   ui::InterfaceTexts const& texts) {
-    ui::Vec2 const size = ui::tray_menu_size(entries);
-    support::Result<std::unique_ptr<GlWindow>> menu =
-        GlWindow::create(x11, visual, menu_level, {0.0, 0.0, size.x, size.y}, texts.product_name);
-    if (!menu)
-        return std::unexpected("the tray menu: " + menu.error());
+std::unique_ptr<Tray> Tray::start(X11Host& x11, GlxVisual const& visual, std::vector<ui::TrayMenuEntry> entries,
+                                  ui::InterfaceTexts const& texts) {
     std::unique_ptr<X11TrayIcon> icon = X11TrayIcon::create(x11, ui::tray_icon_image(), std::string(texts.tooltip));
-    return std::unique_ptr<Tray>(new Tray(x11, std::move(icon), std::move(*menu), std::move(entries)));
+    return std::unique_ptr<Tray>(new Tray(x11, visual, std::move(icon), std::move(entries), texts));
 }
 
-Tray::Tray(X11Host& x11, std::unique_ptr<X11TrayIcon> icon, std::unique_ptr<GlWindow> menu,
-           std::vector<ui::TrayMenuEntry> entries)
-    : x11_(x11), icon_(std::move(icon)), menu_(std::move(menu)), entries_(std::move(entries)) {
+Tray::Tray(X11Host& x11, GlxVisual const& visual, std::unique_ptr<X11TrayIcon> icon,
+           std::vector<ui::TrayMenuEntry> entries, ui::InterfaceTexts const& texts)
+    : x11_(x11), visual_(visual), texts_(texts), icon_(std::move(icon)), entries_(std::move(entries)) {
     x11_.add_watcher(*this);
 }
 
@@ -47,7 +42,7 @@ void Tray::handle_event(XEvent const& event) {
         return;
     }
     // The menu holds the keyboard while it is open: Escape closes it.
-    if (event.type == KeyPress && event.xkey.window == menu_->x_window() && menu_open() &&
+    if (event.type == KeyPress && menu_open() && event.xkey.window == menu_->x_window() &&
         XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0) == XK_Escape) {
         close_menu();
         menu_toggled_ = true;
@@ -55,11 +50,11 @@ void Tray::handle_event(XEvent const& event) {
 }
 
 bool Tray::wants_frame() const {
-    return menu_toggled_ || menu_->wants_frame();
+    return menu_toggled_ || (menu_ && menu_->wants_frame());
 }
 
 bool Tray::menu_open() const {
-    return menu_->visible();
+    return menu_ && menu_->visible();
 }
 
 void Tray::open_menu(ui::Rect const& icon) {
@@ -70,6 +65,15 @@ void Tray::open_menu(ui::Rect const& icon) {
     }
     ::Display* display = x11_.display();
     ui::Vec2 const size = ui::tray_menu_size(entries_);
+    if (!menu_) {
+        support::Result<std::unique_ptr<GlWindow>> made = GlWindow::create(
+            x11_, visual_, menu_level, {0.0, 0.0, size.x, size.y}, texts_.product_name, ui::tray_menu_faces);
+        if (!made) {
+            support::write_diagnostic("the tray menu: " + made.error());
+            return;
+        }
+        menu_ = std::move(*made);
+    }
     ui::Rect const screen{{0.0f, 0.0f},
                           {static_cast<float>(DisplayWidth(display, x11_.screen())),
                            static_cast<float>(DisplayHeight(display, x11_.screen()))}};
@@ -102,7 +106,7 @@ MenuFrame Tray::paint_menu(double time) {
     ui::TrayMenuOutcome outcome;
     ui::Vec2 const size = ui::tray_menu_size(entries_);
     RedrawDelay const delay = menu_->paint(time, [&](BaseLayer&) {
-        ImGuiDrawingArea area(menu_animations_, time, {{}, size});
+        ImGuiDrawingArea area(menu_animations_, time, menu_->faces(), {{}, size});
         outcome = ui::paint_tray_menu(area, entries_);
         return area.redraw_delay();
     });

@@ -25,13 +25,13 @@ struct MenuFrame {
 // The tray icon with its pop-up menu, on the main connection: the icon is
 // one more window whose events the X11 host routes. A click on the icon
 // opens the menu, a helper window that holds the pointer until an item is
-// chosen or the user clicks elsewhere. Main thread.
+// chosen or the user clicks elsewhere (or presses Escape). The menu's window
+// is made when it first opens: until then the helper keeps no second GL
+// context. Main thread.
 class Tray final : public EventWatcher {
 public:
-    // "the tray menu: …" when the menu's window cannot be made.
-    static support::Result<std::unique_ptr<Tray>> start(X11Host& x11, GlxVisual const& visual,
-                                                        std::vector<ui::TrayMenuEntry> entries,
-                                                        ui::InterfaceTexts const& texts);
+    static std::unique_ptr<Tray> start(X11Host& x11, GlxVisual const& visual, std::vector<ui::TrayMenuEntry> entries,
+                                       ui::InterfaceTexts const& texts);
     ~Tray();
     Tray(Tray const&) = delete;
     Tray& operator=(Tray const&) = delete;
@@ -53,14 +53,16 @@ public:
     void handle_event(XEvent const& event) override;
 
 private:
-    Tray(X11Host& x11, std::unique_ptr<X11TrayIcon> icon, std::unique_ptr<GlWindow> menu,
-         std::vector<ui::TrayMenuEntry> entries);
+    Tray(X11Host& x11, GlxVisual const& visual, std::unique_ptr<X11TrayIcon> icon,
+         std::vector<ui::TrayMenuEntry> entries, ui::InterfaceTexts const& texts);
     void open_menu(ui::Rect const& icon);
     void close_menu();
 
     X11Host& x11_;
+    GlxVisual visual_;
+    ui::InterfaceTexts const& texts_;
     std::unique_ptr<X11TrayIcon> icon_;
-    std::unique_ptr<GlWindow> menu_;
+    std::unique_ptr<GlWindow> menu_; // once it first opened
     std::vector<ui::TrayMenuEntry> entries_;
     ui::ValueAnimations menu_animations_;
     bool menu_toggled_ = false;

@@ -8,6 +8,7 @@
 #include "frame_requests.h"
 #include "glx_context.h"
 #include "host.h"
+#include "imgui_fonts.h"
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/standard_error.h"
 #include "mirtel/ui/interface_texts.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <utility>
 
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -122,18 +124,20 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
     std::shared_ptr<FrameRequests> const requests = MIRTEL_TRY(FrameRequests::create());
     ui::InterfaceTexts const& texts = ui::interface_texts(language);
 
+    // The fonts need no display: they are baked while the display and the
+    // GL driver are opened.
+    std::future<std::unique_ptr<ImFontAtlas>> baking = bake_fonts_meanwhile(ui::helper_faces);
     // Before everything that uses the display, and outliving it all.
     DisplayLoss display_loss(commands);
     std::unique_ptr<X11Host> const x11 = MIRTEL_TRY(X11Host::open(&display_loss));
     GlxVisual const visual = MIRTEL_TRY(GlxVisual::choose(*x11));
-    std::unique_ptr<Host> const host = MIRTEL_TRY(Host::create(*x11, visual, published, commands, texts));
+    std::unique_ptr<Host> const host =
+        MIRTEL_TRY(Host::create(*x11, visual, published, commands, texts, std::move(baking)));
 
-    support::Result<std::unique_ptr<Tray>> tray =
+    std::unique_ptr<Tray> const tray =
         Tray::start(*x11, visual, ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, shortcut), texts);
     std::optional<std::string> tray_failure;
-    if (!tray)
-        tray_failure = tray.error();
-    else if (!(*tray)->found_a_tray())
+    if (!tray->found_a_tray())
         tray_failure = no_tray; // the icon still waits for a tray to start
     support::Result<std::unique_ptr<ShortcutRegistration>> registration =
         start_shortcut_listener(shortcut, press_mode, published, commands, display_loss);
@@ -144,9 +148,13 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
     if (!registration)
         support::write_diagnostic(registration.error());
 
+    // Baking the fonts and decoding the mascot left megabytes of freed
+    // buffers in the heap: give them back before the helper settles in.
+    malloc_trim(0);
+
     // The listener outlives the interface: what it asks for then wakes no one.
     published.set_listener([requests] { requests->request(); });
-    MainLoop loop(*x11, *host, tray ? tray->get() : nullptr, *requests, commands);
+    MainLoop loop(*x11, *host, tray.get(), *requests, commands);
     return loop.run();
 }
 

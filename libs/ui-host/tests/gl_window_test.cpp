@@ -147,7 +147,7 @@ protected:
     }
 
     support::Result<std::unique_ptr<GlWindow>> create(int level, WindowFrame frame) {
-        return GlWindow::create(*host_, visual_, level, frame, "Mirtel (guide)");
+        return GlWindow::create(*host_, visual_, level, frame, "Mirtel (guide)", ui::helper_faces);
     }
 
     std::unique_ptr<PrivateXServer> server_;
@@ -168,10 +168,10 @@ RedrawDelay paint_square(BaseLayer&) {
 RedrawDelay paint_scene(BaseLayer& base) {
     ImDrawList& draw_list = *ImGui::GetWindowDrawList();
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    draw_list.AddText(font(atlas, ui::FontFamily::Bold, 30), 30, ImVec2(20, 180), IM_COL32_WHITE,
+    draw_list.AddText(font(atlas, ui::helper_faces, ui::FontFamily::Bold, 30), 30, ImVec2(20, 180), IM_COL32_WHITE,
                       "Kuo galiu jums padėti?");
-    draw_list.AddText(font(atlas, ui::FontFamily::Regular, 23), 23, ImVec2(20, 220), IM_COL32(200, 204, 210, 255),
-                      "Žiūriu į ekraną… → Ж ✓");
+    draw_list.AddText(font(atlas, ui::helper_faces, ui::FontFamily::Regular, 23), 23, ImVec2(20, 220),
+                      IM_COL32(200, 204, 210, 255), "Žiūriu į ekraną… → Ж ✓");
     return paint_square(base);
 }
 

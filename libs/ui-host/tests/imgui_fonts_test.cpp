@@ -20,7 +20,7 @@ using configuration::Language;
 class InstalledFonts : public testing::Test {
 protected:
     InstalledFonts() : context_(ImGui::CreateContext()) {
-        install_fonts(atlas());
+        install_fonts(atlas(), ui::helper_faces);
         unsigned char* pixels = nullptr;
         int width = 0;
         int height = 0;
@@ -50,56 +50,56 @@ std::vector<char32_t> characters_of_every_text() {
 TEST_F(InstalledFonts, EveryCharacterOfEveryInterfaceTextHasAGlyphInEveryFace) {
     std::vector<char32_t> const characters = characters_of_every_text();
     ASSERT_GT(characters.size(), 500u);
-    for (ui::FontFamily const family : {ui::FontFamily::Regular, ui::FontFamily::Bold})
-        for (float const size : ui::baked_font_sizes) {
-            ImFont const* face = font(atlas(), family, size);
-            ASSERT_TRUE(face->IsLoaded());
-            for (char32_t const character : characters)
-                EXPECT_NE(face->FindGlyphNoFallback(static_cast<ImWchar>(character)), nullptr)
-                    << "U+" << std::hex << static_cast<unsigned>(character) << " in " << face->GetDebugName();
-        }
-}
-
-TEST_F(InstalledFonts, EachFamilyIsItsAtkinsonFaceWithTheSameFallback) {
-    for (float const size : ui::baked_font_sizes) {
-        ImFont const* regular = font(atlas(), ui::FontFamily::Regular, size);
-        ImFont const* bold = font(atlas(), ui::FontFamily::Bold, size);
-        ASSERT_EQ(regular->ConfigDataCount, 2);
-        ASSERT_EQ(bold->ConfigDataCount, 2);
-        EXPECT_STREQ(regular->ConfigData[0].Name,
-                     ("Atkinson Hyperlegible, " + std::to_string(int(size)) + "pt").c_str());
-        EXPECT_STREQ(bold->ConfigData[0].Name,
-                     ("Atkinson Hyperlegible Bold, " + std::to_string(int(size)) + "pt").c_str());
-        EXPECT_STREQ(regular->ConfigData[1].Name, bold->ConfigData[1].Name);
-        EXPECT_EQ(std::strncmp(bold->ConfigData[1].Name, "DejaVu Sans", 11), 0);
-        EXPECT_EQ(regular->FontSize, size);
-        // The two families differ: bold glyphs are wider.
-        EXPECT_GT(bold->FindGlyph('m')->AdvanceX, regular->FindGlyph('m')->AdvanceX);
-        // Characters Atkinson lacks come from the fallback.
-        for (ImWchar const fallback_only : {0x0416 /* Ж */, 0x2192 /* → */, 0x2713 /* ✓ */})
-            EXPECT_NE(regular->FindGlyphNoFallback(fallback_only), nullptr) << fallback_only;
+    ASSERT_EQ(atlas().Fonts.Size, static_cast<int>(std::size(ui::helper_faces)));
+    for (ImFont const* face : atlas().Fonts) {
+        ASSERT_TRUE(face->IsLoaded());
+        for (char32_t const character : characters)
+            EXPECT_NE(face->FindGlyphNoFallback(static_cast<ImWchar>(character)), nullptr)
+                << "U+" << std::hex << static_cast<unsigned>(character) << " in " << face->GetDebugName();
     }
 }
 
-TEST_F(InstalledFonts, ASizeIsDrawnWithTheSmallestBakedFaceAtLeastAsLarge) {
+TEST_F(InstalledFonts, EachFaceIsItsAtkinsonFamilyWithTheSameFallback) {
+    for (ui::BakedFace const& baked : ui::helper_faces) {
+        ImFont const* face = font(atlas(), ui::helper_faces, baked.family, baked.size);
+        ASSERT_EQ(face->ConfigDataCount, 2);
+        bool const bold = baked.family == ui::FontFamily::Bold;
+        EXPECT_STREQ(face->ConfigData[0].Name, ((bold ? "Atkinson Hyperlegible Bold, " : "Atkinson Hyperlegible, ") +
+                                                std::to_string(int(baked.size)) + "pt")
+                                                   .c_str());
+        EXPECT_EQ(std::strncmp(face->ConfigData[1].Name, "DejaVu Sans", 11), 0);
+        EXPECT_EQ(face->FontSize, baked.size);
+        // Characters Atkinson lacks come from the fallback.
+        for (ImWchar const fallback_only : {0x0416 /* Ж */, 0x2192 /* → */, 0x2713 /* ✓ */})
+            EXPECT_NE(face->FindGlyphNoFallback(fallback_only), nullptr) << fallback_only;
+    }
+    // The two families differ: bold glyphs are wider.
+    EXPECT_GT(font(atlas(), ui::helper_faces, ui::FontFamily::Bold, 23)->FindGlyph('m')->AdvanceX,
+              font(atlas(), ui::helper_faces, ui::FontFamily::Regular, 23)->FindGlyph('m')->AdvanceX);
+}
+
+TEST_F(InstalledFonts, ASizeIsDrawnWithTheSmallestFaceOfItsFamilyAtLeastAsLarge) {
     struct Case {
+        ui::FontFamily family;
         float size;
         float baked;
     };
-    Case const cases[] = {{12, 16}, {16, 16}, {19, 23}, {23, 23}, {24, 30}, {38, 42}, {42, 42}, {60, 42}};
-    for (Case const& c : cases) {
-        EXPECT_EQ(font(atlas(), ui::FontFamily::Regular, c.size)->FontSize, c.baked) << c.size;
-        EXPECT_EQ(font(atlas(), ui::FontFamily::Bold, c.size)->FontSize, c.baked) << c.size;
-    }
+    Case const cases[] = {
+        {ui::FontFamily::Regular, 15, 23}, {ui::FontFamily::Regular, 23, 23}, {ui::FontFamily::Regular, 40, 23},
+        {ui::FontFamily::Bold, 19, 23},    {ui::FontFamily::Bold, 24, 30},    {ui::FontFamily::Bold, 30, 30},
+        {ui::FontFamily::Bold, 34, 42},    {ui::FontFamily::Bold, 60, 42},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(font(atlas(), ui::helper_faces, c.family, c.size)->FontSize, c.baked) << c.size;
 }
 
 TEST_F(InstalledFonts, InstallingAgainGivesTheSameFonts) {
     int const fonts = atlas().Fonts.Size;
-    install_fonts(atlas());
+    install_fonts(atlas(), ui::helper_faces);
     ASSERT_TRUE(atlas().Build());
     ASSERT_EQ(atlas().Fonts.Size, fonts);
     EXPECT_EQ(atlas().ConfigData.Size, 2 * fonts);
-    EXPECT_STREQ(atlas().Fonts[0]->ConfigData[0].Name, "Atkinson Hyperlegible, 16pt");
+    EXPECT_STREQ(atlas().Fonts[0]->ConfigData[0].Name, "Atkinson Hyperlegible, 23pt");
 }
 
 TEST(AtkinsonHyperlegible, HoldsEveryInterfaceTextWithoutTheFallback) {

@@ -146,7 +146,7 @@ TEST_F(OverlayPixels, ThinkingVeilsTheScreenAndTheEyeGlows) {
 }
 
 TEST_F(OverlayPixels, TheOverlayFollowsThePrimaryMonitorWhenTheMonitorsChange) {
-    show({phase::Idle{}, SpeechState::Silent}, {0.1});
+    show({phase::Transcribing{}, SpeechState::Silent}, {0.1});
     EXPECT_EQ(run_->host->overlay().frame(), (WindowFrame{0, 0, 1920, 1080}));
     ASSERT_EQ(server_->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
     double time = 0.1;
@@ -307,6 +307,42 @@ TEST_F(OverlayPixels, AVeryLongManualStepKeepsItsPanelAndNextButtonOnTheScreen) 
         server_->run("import -window root " + testing::TempDir() + "mirtel_long_manual_step_" + std::to_string(width) +
                      ".png");
     }
+}
+
+// Once the helper has faded out its full-screen window lets its buffers go,
+// shrinking to a pixel, and grows back in the first frame that shows it.
+TEST_F(OverlayPixels, TheOverlayShrinksToAPixelWhileTheHelperIsAway) {
+    phase::ClickStep step;
+    step.step.instruction = "Click the Scan button";
+    step.step.target = {700, 400, 100, 40};
+    step.step_number = 2;
+    show({step, SpeechState::Silent}, {0.5, 1.0, 2.2});
+    auto const size = [&] {
+        XSync(reader_, False);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(reader_, run_->host->overlay().x_window(), &attributes);
+        return std::pair{attributes.width, attributes.height};
+    };
+    EXPECT_EQ(size(), (std::pair{1920, 1080}));
+    published_.publish({phase::Idle{}, SpeechState::Silent});
+    double time = 2.2;
+    for (int frame = 0; frame < 60 && !run_->host->parked(); ++frame)
+        last_ = run_->frame(time += 0.05);
+    ASSERT_TRUE(run_->host->parked());
+    EXPECT_EQ(size(), (std::pair{1, 1}));
+
+    // Frames asked for while away draw nothing.
+    last_ = run_->frame(time += 0.05);
+    EXPECT_TRUE(run_->host->parked());
+
+    published_.publish({step, SpeechState::Silent});
+    last_ = run_->frame(time += 0.05);
+    EXPECT_FALSE(run_->host->parked());
+    EXPECT_EQ(size(), (std::pair{1920, 1080}));
+    for (double later : {0.3, 1.5})
+        last_ = run_->frame(time + later);
+    ui::Colour const dimmed{6, 7, 10, 153};
+    EXPECT_TRUE(near(overlay_pixel(100, 100), dimmed)) << overlay_pixel(100, 100);
 }
 
 } // namespace

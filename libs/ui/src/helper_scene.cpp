@@ -16,10 +16,6 @@ constexpr float panel_width = 500.0f;
 constexpr float start_panel_height = 340.0f;
 constexpr double animation_frame = 0.033;
 
-bool is_visible(session::Phase const& p) {
-    return !std::holds_alternative<phase::Idle>(p) && !std::holds_alternative<phase::Hidden>(p);
-}
-
 bool keeps_moving(session::Phase const& p) {
     return std::holds_alternative<phase::Listening>(p) || std::holds_alternative<phase::Transcribing>(p) ||
            std::holds_alternative<phase::Thinking>(p) || std::holds_alternative<phase::LookingAgain>(p);
@@ -31,6 +27,10 @@ bool is_step(session::Phase const& p) {
 }
 
 } // namespace
+
+bool is_visible(session::Phase const& p) {
+    return !std::holds_alternative<phase::Idle>(p) && !std::holds_alternative<phase::Hidden>(p);
+}
 
 PanelLayout panel_layout(Staging const& s) {
     float top = s.panel.min.y;

@@ -1,6 +1,8 @@
 #include "mirtel/ui/panel_painter.h"
 
+#include "mirtel/ui/fonts.h"
 #include "mirtel/ui/phase_panels.h"
+#include "mirtel/ui/tray_menu_view.h"
 #include "recording_painter.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +322,49 @@ TEST(PhasePanels, AStepTooLongForTheScreenIsCutShortAndKeepsItsButton) {
             }
         }
     }
+}
+
+// Every text of every panel, pill and the tray menu is drawn with a face
+// the windows bake at least as large: none is scaled up, none is missing.
+TEST(PhasePanels, EveryTextHasABakedFaceAtLeastAsLarge) {
+    phase::ClickStep click;
+    click.step.instruction = "Click Scan";
+    click.step.detail = "At the top";
+    click.step_number = 2;
+    phase::ManualStep manual;
+    manual.step.instruction = "Put the letter down";
+    manual.step.detail = "Face down";
+    phase::Indication indication;
+    indication.indication.text = "Your documents";
+    indication.indication.detail = "In the folder";
+    std::vector<session::Phase> const phases{phase::Listening{{0.2f}},
+                                             phase::Transcribing{},
+                                             phase::Misheard{},
+                                             phase::Thinking{"scan"},
+                                             phase::LookingAgain{},
+                                             click,
+                                             manual,
+                                             indication,
+                                             phase::Done{"Done."},
+                                             phase::CannotHelp{},
+                                             phase::Problem{}};
+    auto const expect_baked = [](std::span<BakedFace const> faces, shape::Text const& text) {
+        BakedFace const& face = faces[face_for(faces, text.font.family, text.font.size)];
+        EXPECT_EQ(face.family, text.font.family) << text.text;
+        EXPECT_GE(face.size, text.font.size) << text.text;
+    };
+    for (session::Phase const& shown : phases)
+        for (SpeechState const speech : {SpeechState::Silent, SpeechState::Speaking}) {
+            FakeDrawingArea area;
+            ASSERT_TRUE(paint_panel(area, layout_of(340, Rect{{0, 378}, {500, 422}}), shown, speech, english(), 1));
+            for (shape::Text const& text : area.recording.texts())
+                expect_baked(helper_faces, text);
+        }
+    FakeDrawingArea menu;
+    (void)paint_tray_menu(menu, tray_menu("Ask for help", "Settings", "Quit", configuration::default_shortcut));
+    ASSERT_FALSE(menu.recording.texts().empty());
+    for (shape::Text const& text : menu.recording.texts())
+        expect_baked(tray_menu_faces, text);
 }
 
 TEST(PhasePanels, AnIndicationHasNoBadge) {

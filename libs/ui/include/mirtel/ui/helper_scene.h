@@ -33,6 +33,9 @@ struct OverlayFrame {
     bool clickable = false; // the overlay takes clicks (thinking)
 };
 
+// Whether the helper shows in `phase`: in every phase but idle and hidden.
+bool is_visible(session::Phase const& phase);
+
 // The panel's areas for a staging, in the panel's own points: their origin
 // is the top-left corner of the staging's panel area.
 PanelLayout panel_layout(Staging const& staging);
@@ -49,6 +52,10 @@ class HelperScene {
 public:
     HelperScene(MascotImages mascot, session::PublishedState published, session::CommandSender commands,
                 InterfaceTexts const& texts);
+
+    // The mascot's textures, when they are made after the scene (a host
+    // that shows its first frame before it decodes them).
+    void set_mascot(MascotImages mascot) { mascot_ = mascot; }
 
     OverlayFrame paint_overlay_frame(DrawingArea& area, ScreenGeometry const& geometry);
     void paint_panel_frame(DrawingArea& area, OverlayFrame const& frame, ScreenGeometry const& geometry);
