@@ -63,20 +63,29 @@ MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float
     auto [sender, receiver] = session::make_command_channel();
     std::atomic<bool> returned = false;
     std::thread user([&] {
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        std::optional<std::pair<int, int>> icon;
-        while (!(icon = icon_centre()) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (icon) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the tray settles around the icon
-            icon = icon_centre();
-            click(server, icon->first, icon->second);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Generous: the limit only ends a broken run, and a busy machine is slow.
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        // The menu is a helper window named after the product, shown only
+        // while it is open. A click on an icon that the tray is still laying
+        // out is lost: click again when the menu has not come. A second
+        // click on the icon closes the menu, so each try gives a busy
+        // machine twice as long to open it as the one before.
+        std::optional<x11::test_fixtures::WindowGeometry> menu;
+        auto const menu_open = [&] { return (menu = x11::test_fixtures::visible_window("^Mirtel$")).has_value(); };
+        std::chrono::milliseconds patience(1000);
+        while (!returned && !menu && std::chrono::steady_clock::now() < deadline) {
+            if (std::optional<std::pair<int, int>> const icon = icon_centre()) {
+                click(server, icon->first, icon->second);
+                support::test_fixtures::eventually(menu_open, patience);
+                patience *= 2;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        if (menu) {
             if (!screenshot.empty())
                 server.run("import -window root " + screenshot);
-            // The menu opens above an icon at the bottom, centred on it.
-            Vec2 const size = tray_menu_size(tray_menu("", "", "", {}));
-            click(server, icon->first, static_cast<int>(icon->second - size.y + row_centre));
+            click(server, menu->x + menu->width / 2, static_cast<int>(menu->y + row_centre));
         }
         while (!returned && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
