@@ -35,6 +35,7 @@ constexpr int screen_height = 1080;
 using support::test_fixtures::contents_of;
 using support::test_fixtures::environment_with;
 using support::test_fixtures::output_of;
+using x11::test_fixtures::resting_window;
 using x11::test_fixtures::visible_window;
 using x11::test_fixtures::WindowGeometry;
 
@@ -54,20 +55,6 @@ pid_t start(std::vector<std::string> arguments, std::string const& output = "/de
     return support::test_fixtures::start_process(std::move(arguments), environment_with({"HOME", leak_checks_off}),
                                                  output)
         .value_or(-1);
-}
-
-// A window's place once it has stopped moving.
-std::optional<WindowGeometry> resting_window(std::string const& name) {
-    std::optional<WindowGeometry> before = visible_window(name);
-    for (int tries = 0; tries < 20 && before; ++tries) {
-        std::this_thread::sleep_for(300ms);
-        std::optional<WindowGeometry> const now = visible_window(name);
-        if (now && now->x == before->x && now->y == before->y && now->width == before->width &&
-            now->height == before->height)
-            return now;
-        before = now;
-    }
-    return std::nullopt;
 }
 
 std::string overlay_window_id() {
@@ -107,7 +94,8 @@ protected:
         helpers_.push_back(start({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1920x1080+0+0"}));
         helpers_.push_back(start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                                   "32", "--transparent", "false"}));
-        std::this_thread::sleep_for(1s);
+        // The grey background below the helper, and the tray's panel.
+        ASSERT_TRUE(eventually([] { return visible_window("^xlogo$") && visible_window("^panel$"); }));
         log_ = std::filesystem::path(testing::TempDir()) / ("demo-" + std::to_string(getpid()) + ".log");
         std::filesystem::remove(log_);
         mirtel_ = start({MIRTEL_EXECUTABLE, "--demo"}, log_.string());

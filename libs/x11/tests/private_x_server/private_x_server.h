@@ -58,4 +58,12 @@ struct WindowGeometry {
 };
 std::optional<WindowGeometry> visible_window(std::string const& name_pattern);
 
+// The place of such a window once it has stopped moving: the same in two
+// looks 300 ms apart (the helper's windows glide for less); none when none
+// is visible, or it has not come to rest within a minute.
+std::optional<WindowGeometry> resting_window(std::string const& name_pattern);
+
+// How many mapped windows' names match `name_pattern`.
+int visible_window_count(std::string const& name_pattern);
+
 } // namespace mirtel::x11::test_fixtures
