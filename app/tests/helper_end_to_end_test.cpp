@@ -170,18 +170,22 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
     }
     ASSERT_TRUE(heard) << contents_of(log);
     std::thread speaker([&] {
+        // At the pace of speech, as a microphone delivers it: the source
+        // passes on whatever the pipe holds at once, and a burst of seconds
+        // could overrun a busy helper's recording.
         support::UniqueFd const pipe(open((*sound)->microphone_pipe().c_str(), O_WRONLY));
-        std::string const silence(2 * microphone_rate, '\0');
-        for (std::string const& part : {speech, silence})
-            for (std::size_t written = 0; pipe && written < part.size();) {
-                ssize_t const count = write(pipe.get(), part.data() + written, part.size() - written);
-                if (count <= 0)
-                    break;
-                written += static_cast<std::size_t>(count);
-            }
-        // What is still in the pipe (up to its 64 KiB, about 1.5 s) plays
-        // before the user lets go; the source reads only while the pipe
-        // has a writer.
+        std::string const spoken = speech + std::string(2 * microphone_rate, '\0'); // then a second of silence
+        constexpr std::size_t chunk = 2 * microphone_rate / 50;                     // 20 ms
+        auto const begun = std::chrono::steady_clock::now();
+        for (std::size_t written = 0; pipe && written < spoken.size();) {
+            std::this_thread::sleep_until(begun + 20ms * (written / chunk));
+            ssize_t const count = write(pipe.get(), spoken.data() + written, std::min(chunk, spoken.size() - written));
+            if (count <= 0)
+                break;
+            written += static_cast<std::size_t>(count);
+        }
+        // The source reads only while the pipe has a writer: keep it open
+        // until what is in the pipe has been read.
         eventually([&] {
             int waiting = 0;
             return pipe && ioctl(pipe.get(), FIONREAD, &waiting) == 0 && waiting == 0;
