@@ -60,7 +60,7 @@ protected:
     void show_preferences() {
         window->click(sidebar_x, preferences_row_y);
         // The save bar comes with the page's next frames.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        window->settle();
     }
 
     std::unique_ptr<x11::test_fixtures::PrivateXServer> x_server;
