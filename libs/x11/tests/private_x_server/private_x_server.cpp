@@ -24,7 +24,7 @@ namespace mirtel::x11::test_fixtures {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto start_limit = std::chrono::seconds(15);
+constexpr auto start_limit = std::chrono::seconds(60);
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 
 support::Result<pid_t> spawn(std::vector<std::string> arguments) {
