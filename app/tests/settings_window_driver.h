@@ -77,9 +77,10 @@ public:
     }
 
     // Waits until the window has drawn `count` frames since restart(). An
-    // input earns the window three frames, so two mean that a frame has
-    // read it, three that the window has shown what it did. False when no
-    // such frames came within a limit that only ends a broken run.
+    // input earns the window three frames, and one may come from before it
+    // (the text cursor blinks, a frame was on its way): three mean that a
+    // frame has read it and drawn what it did. False when no such frames
+    // came within a limit that only ends a broken run.
     bool wait_for_frames(int count) {
         auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (count_frames() < count) {
@@ -198,7 +199,9 @@ public:
 
     // The screen's pixel at (x, y) as ImageMagick writes it, "srgb(r,g,b)".
     std::string pixel(int x, int y) const {
-        std::string const path = (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / ".probe.png").string();
+        // A file of this process's own: the window tests run side by side.
+        std::string const path =
+            (std::filesystem::path(MIRTEL_SCREENSHOT_DIR) / (".probe-" + std::to_string(getpid()) + ".png")).string();
         std::filesystem::create_directories(MIRTEL_SCREENSHOT_DIR);
         x_server_.run("import -window root " + path);
         std::string const command =
@@ -210,11 +213,13 @@ public:
                 answer += buffer;
             pclose(output);
         }
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
         return answer;
     }
 
-    // Waits for the window to show what the last input did: the frames it
-    // earned.
+    // Waits for the window to show what the last input did (the frames it
+    // earned).
     void settle() {
         if (frames_)
             frames_->wait_for_frames(3);
@@ -235,7 +240,7 @@ private:
         if (frames_)
             frames_->restart();
         x_server_.run("xdotool " + xdotool_arguments);
-        if (frames_ && !frames_->wait_for_frames(2))
+        if (frames_ && !frames_->wait_for_frames(3))
             ADD_FAILURE() << "the window drew no frame after xdotool " << xdotool_arguments;
     }
 
