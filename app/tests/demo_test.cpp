@@ -62,7 +62,8 @@ pid_t start(std::vector<std::string> arguments, std::string const& output = "/de
 std::optional<WindowGeometry> resting_panel() {
     auto const panel = [] { return input_area("^Mirtel \\(guida\\)$"); };
     std::optional<WindowGeometry> before = panel();
-    for (int tries = 0; tries < 20 && before; ++tries) {
+    for (auto const give_up = std::chrono::steady_clock::now() + 1min;
+         before && std::chrono::steady_clock::now() < give_up;) {
         std::this_thread::sleep_for(300ms);
         std::optional<WindowGeometry> const now = panel();
         if (now && now->x == before->x && now->y == before->y && now->width == before->width &&
@@ -110,7 +111,8 @@ protected:
         helpers_.push_back(start({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1920x1080+0+0"}));
         helpers_.push_back(start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                                   "32", "--transparent", "false"}));
-        std::this_thread::sleep_for(1s);
+        // The grey background below the helper, and the tray's panel.
+        ASSERT_TRUE(eventually([] { return visible_window("^xlogo$") && visible_window("^panel$"); }));
         log_ = std::filesystem::path(testing::TempDir()) / ("demo-" + std::to_string(getpid()) + ".log");
         std::filesystem::remove(log_);
         mirtel_ = start({MIRTEL_EXECUTABLE, "--demo"}, log_.string());

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,9 @@ using support::test_fixtures::contents_of;
 using support::test_fixtures::end_process;
 using support::test_fixtures::environment_with;
 using support::test_fixtures::output_of;
+using x11::test_fixtures::resting_window;
+using x11::test_fixtures::visible_window_count;
+using x11::test_fixtures::WindowGeometry;
 
 bool eventually(std::function<bool()> const& condition, std::chrono::milliseconds limit = 30s) {
     return support::test_fixtures::eventually(condition, limit);
@@ -130,12 +134,13 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
     std::vector<std::string> const environment =
         environment_with({"HOME=" + home.string(), "MIRTEL_API_BASE_URL=" + service.base_url(),
                           "MIRTEL_AUTH_BASE_URL=" + service.base_url()});
+    // A grey background, then the green window above it.
     std::vector<pid_t> helpers{
         start({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1280x800+0+0"}, environment, "/dev/null")};
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(eventually([] { return visible_window_count("^xlogo$") == 1; }));
     helpers.push_back(
         start({"xlogo", "-bg", "#20a040", "-fg", "#20a040", "-geometry", "300x200+700+400"}, environment, "/dev/null"));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(eventually([] { return visible_window_count("^xlogo$") == 2; }));
     pid_t const mirtel = start({MIRTEL_EXECUTABLE}, environment, log);
     auto const end_all = [&] {
         end_process(mirtel);
@@ -149,27 +154,44 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
                             " xdotool search --name '^Mirtel \\(guide\\)$' >/dev/null 2>&1")
                                .c_str()) == 0;
     })) << contents_of(log);
-    std::this_thread::sleep_for(1s);
 
-    // The user holds F12 and speaks.
-    (*x_server)->run("xdotool keydown F12");
-    // The panel shows once the helper listens, which is once the microphone records.
-    ASSERT_TRUE(eventually([&] { return x11::test_fixtures::input_area("^Mirtel \\(guide\\)$").has_value(); }))
-        << contents_of(log);
+    // The user holds F12 and speaks. The panel shows once the helper
+    // listens, which is once the microphone records. A press before the
+    // helper holds the key is lost: let go and press again when the panel
+    // has not come, each time waiting twice as long (letting go of a press
+    // that was seen would end the listening).
+    auto const listening = [] { return x11::test_fixtures::input_area("^Mirtel \\(guide\\)$").has_value(); };
+    bool heard = false;
+    for (std::chrono::milliseconds patience = 20s; !heard && patience <= 80s; patience *= 2) {
+        (*x_server)->run("xdotool keydown F12");
+        heard = eventually(listening, patience);
+        if (!heard)
+            (*x_server)->run("xdotool keyup F12");
+    }
+    ASSERT_TRUE(heard) << contents_of(log);
     std::thread speaker([&] {
+        // At the pace of speech, as a microphone delivers it: the source
+        // passes on whatever the pipe holds at once, and a burst of seconds
+        // could overrun a busy helper's recording.
         support::UniqueFd const pipe(open((*sound)->microphone_pipe().c_str(), O_WRONLY));
-        std::string const silence(microphone_rate, '\0');
-        for (std::string const& part : {speech, silence})
-            for (std::size_t written = 0; pipe && written < part.size();) {
-                ssize_t const count = write(pipe.get(), part.data() + written, part.size() - written);
-                if (count <= 0)
-                    break;
-                written += static_cast<std::size_t>(count);
-            }
+        std::string const spoken = speech + std::string(2 * microphone_rate, '\0'); // then a second of silence
+        constexpr std::size_t chunk = 2 * microphone_rate / 50;                     // 20 ms
+        auto const begun = std::chrono::steady_clock::now();
+        for (std::size_t written = 0; pipe && written < spoken.size();) {
+            std::this_thread::sleep_until(begun + 20ms * (written / chunk));
+            ssize_t const count = write(pipe.get(), spoken.data() + written, std::min(chunk, spoken.size() - written));
+            if (count <= 0)
+                break;
+            written += static_cast<std::size_t>(count);
+        }
+        // The source reads only while the pipe has a writer: keep it open
+        // until what is in the pipe has been read.
+        eventually([&] {
+            int waiting = 0;
+            return pipe && ioctl(pipe.get(), FIONREAD, &waiting) == 0 && waiting == 0;
+        });
     });
     speaker.join();
-    // What is still in the pipe (up to its 64 KiB, about 1.5 s) plays before the user lets go.
-    std::this_thread::sleep_for(1600ms);
     (*x_server)->run("xdotool keyup F12");
 
     auto const requests_to = [&](std::string_view path) {
@@ -180,13 +202,25 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
         return found;
     };
     ASSERT_TRUE(eventually([&] { return requests_to("/v1/guidance").size() == 1; })) << contents_of(log);
-    std::this_thread::sleep_for(2s); // the step appears beside the window
+    // The step appears beside the window: the panel comes to rest there.
+    EXPECT_TRUE(eventually([] {
+        std::optional<WindowGeometry> const panel = resting_window("^Mirtel$");
+        return panel && (panel->x >= target_x + target_width || panel->x + panel->width <= target_x ||
+                         panel->y >= target_y + target_height || panel->y + panel->height <= target_y);
+    }));
     (*x_server)->run("import -window root " + std::string(testing::TempDir()) + "helper-click-step.png");
-    // The user clicks the window (again, should the step not have been shown yet).
-    ASSERT_TRUE(eventually([&] {
-        (*x_server)->run("xdotool mousemove 850 500 mousedown 1 sleep 0.1 mouseup 1");
-        return eventually([&] { return requests_to("/v1/guidance").size() == 2; }, 5s);
-    })) << contents_of(log);
+    // The user clicks the window (again, should the click have come before
+    // the helper watched for it), each time waiting longer for the next question.
+    std::chrono::milliseconds patience = 5s;
+    ASSERT_TRUE(eventually(
+        [&] {
+            (*x_server)->run("xdotool mousemove 850 500 mousedown 1 sleep 0.1 mouseup 1");
+            bool const asked = eventually([&] { return requests_to("/v1/guidance").size() == 2; }, patience);
+            patience *= 2;
+            return asked;
+        },
+        120s))
+        << contents_of(log);
     std::this_thread::sleep_for(500ms);
     std::vector<fake::RecordedRequest> const requests = service.requests();
     end_all();

@@ -93,7 +93,9 @@ TEST_F(SettingsSignIn, SignsInThroughTheBrowserAndShowsTheAccount) {
     }
     ASSERT_TRUE(browser_succeeded) << "the browser ended on: " << contents_of(page) << "\n"
                                    << contents_of(browser / "chromium.log");
-    ASSERT_TRUE(fs::exists(home.account_file()));
+    // The page the browser shows comes before the settings window has
+    // exchanged the code and stored the account.
+    ASSERT_TRUE(eventually([&] { return fs::exists(home.account_file()); }));
     // After the sign-in the page asks for the account's status and shows
     // its address with Sign out in place of the Sign in button.
     ASSERT_TRUE(eventually([&] {

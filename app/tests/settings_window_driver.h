@@ -4,11 +4,19 @@
 // a user would; keeps its pictures for a person to look at.
 
 #include "private_x_server.h"
+#include "subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -90,6 +98,66 @@ bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::s
     return true;
 }
 
+// Counts the frames a window draws: each one damages the window (XDamage).
+// Dear ImGui reads the keys and buttons as they are at a frame, so the input
+// waits for the window's frames rather than for a time, which a busy
+// machine would overrun.
+class FrameWatch {
+public:
+    explicit FrameWatch(unsigned long window) : display_(XOpenDisplay(nullptr), XCloseDisplay) {
+        int error_base = 0;
+        if (display_ && XDamageQueryExtension(display_.get(), &damage_event_, &error_base)) {
+            damage_ = XDamageCreate(display_.get(), window, XDamageReportRawRectangles);
+            XSync(display_.get(), False);
+        }
+    }
+    FrameWatch(FrameWatch const&) = delete;
+    FrameWatch& operator=(FrameWatch const&) = delete;
+
+    // Starts counting afresh, just before an input is sent.
+    void restart() {
+        count_frames();
+        frames_ = 0;
+    }
+
+    // Waits until the window has drawn `count` frames since restart(). An
+    // input earns the window three frames, and one may come from before it
+    // (the text cursor blinks, a frame was on its way): three mean that a
+    // frame has read it and drawn what it did. False when no such frames
+    // came within a limit that only ends a broken run.
+    bool wait_for_frames(int count) {
+        auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (count_frames() < count) {
+            if (std::chrono::steady_clock::now() > give_up || damage_ == 0)
+                return false;
+            pollfd wait{ConnectionNumber(display_.get()), POLLIN, 0};
+            poll(&wait, 1, 50);
+        }
+        return true;
+    }
+
+private:
+    int count_frames() {
+        if (damage_ == 0)
+            return frames_;
+        XSync(display_.get(), False);
+        while (XPending(display_.get()) > 0) {
+            XEvent event;
+            XNextEvent(display_.get(), &event);
+            // Each frame's picture is put into the window in one request,
+            // reported as rectangles of which the last says no more follow.
+            if (event.type == damage_event_ + XDamageNotify && !reinterpret_cast<XDamageNotifyEvent const&>(event).more)
+                ++frames_;
+        }
+        return frames_;
+    }
+
+    std::unique_ptr<::Display, int (*)(::Display*)> display_;
+    int damage_event_ = 0;
+    Damage damage_ = 0;
+    int frames_ = 0;
+};
+
 // The settings window tool in a process of its own, ended with the driver.
 class SettingsWindowDriver {
 public:
@@ -118,10 +186,12 @@ public:
         environment.push_back(nullptr);
         char const* tool = MIRTEL_SETTINGS_WINDOW_TOOL;
         char* const arguments[] = {const_cast<char*>(tool), nullptr};
+        frames_.reset();
         return posix_spawn(&process_, tool, nullptr, nullptr, arguments, environment.data()) == 0;
     }
 
     void close() {
+        frames_.reset();
         if (process_ <= 0)
             return;
         kill(process_, SIGTERM);
@@ -129,34 +199,46 @@ public:
         process_ = 0;
     }
 
-    // True once a window titled exactly `title` is on the screen. The window
-    // is then given the keyboard, as a window manager would: Dear ImGui
-    // follows the pointer only in a focused window.
-    bool shows_title(std::string const& title) const {
-        return eventually([&] {
-            return x_server_.run("xdotool search --onlyvisible --name '^" + title + "$' windowfocus --sync") == 0;
+    // True once a window titled exactly `title` is on the screen. A window
+    // just opened is then given the keyboard, as a window manager would
+    // (Dear ImGui follows the pointer only in a focused window), and its
+    // frames are counted from then on.
+    bool shows_title(std::string const& title) {
+        std::string id;
+        bool const shown = eventually([&] {
+            id = support::test_fixtures::output_of("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+            return !id.empty();
         });
+        if (shown && !frames_) {
+            x_server_.run("xdotool windowfocus --sync " + std::to_string(std::stoul(id)));
+            frames_ = std::make_unique<FrameWatch>(std::stoul(id));
+            // The pointer comes to rest where it hovers over nothing (from
+            // next to it, so that it moves): the frames this earns show the
+            // window as it opened.
+            send("mousemove 869 629 mousemove 870 630");
+        }
+        return shown;
     }
 
-    void click(int x, int y) const {
-        // A press and a release too close together fall into one frame, and
-        // a button counts a click only if the pointer is still on it in the
-        // frame of the release. The pointer then leaves, so that no control
-        // shows its hover look.
-        x_server_.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                      " mousedown 1 && sleep 0.1 && xdotool mouseup 1 && sleep 0.1 && xdotool mousemove 870 630");
+    void click(int x, int y) {
+        // A button counts a click only if the pointer is still on it in the
+        // frame of the release: each step waits for a frame that read it.
+        // The pointer then leaves, so that no control shows its hover look.
+        send("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+        send("mouseup 1");
+        send("mousemove 870 630");
     }
 
-    // Types `text` with xdotool into the field that has the keyboard.
-    // Then waits for the frames that take the characters in: a click in the
-    // same frame as the last of them would leave the field before it
-    // has them.
-    void type(std::string const& text) const { x_server_.run("xdotool type --delay 20 '" + text + "' && sleep 0.2"); }
-    // Holds `first` and `second` down together for a frame: ImGui reads
-    // whether keys are down, so a quick press and release would be missed.
-    void chord(std::string const& first, std::string const& second) const {
-        x_server_.run("xdotool keydown " + first + " keydown " + second + " && sleep 0.1 && xdotool keyup " + second +
-                      " keyup " + first + " && sleep 0.1");
+    // Types `text` with xdotool into the field that has the keyboard, and
+    // waits for a frame that took the characters in: a click in the same
+    // frame as the last of them would leave the field before it has them.
+    void type(std::string const& text) { send("type --delay 20 '" + text + "'"); }
+    // Holds `first` and `second` down together until a frame has read them:
+    // Dear ImGui reads whether keys are down, so a quick press and release
+    // would be missed.
+    void chord(std::string const& first, std::string const& second) {
+        send("keydown " + first + " keydown " + second);
+        send("keyup " + second + " keyup " + first);
     }
 
     // The screen's pixel at (x, y) as ImageMagick writes it, "srgb(r,g,b)".
@@ -173,16 +255,27 @@ public:
                 answer += buffer;
             pclose(output);
         }
-        std::filesystem::remove(path);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
         return answer;
     }
 
     // Presses and releases a key (an xdotool key name such as "Tab" or
-    // "shift+Tab") at once, as a quick typist does.
-    void key(std::string const& name) const { x_server_.run("xdotool key " + name); }
+    // "shift+Tab") at once, as a quick typist does, and waits for a frame
+    // that has read it.
+    void key(std::string const& name) { send("key " + name); }
 
-    // The whole screen as it is now (DISPLAY names the test's X server).
-    ScreenPicture picture() const {
+    // Waits for the window to show what the last input did (the frames it
+    // earned).
+    void settle() {
+        if (frames_)
+            frames_->wait_for_frames(3);
+    }
+
+    // The whole screen once the window shows what the last input did
+    // (DISPLAY names the test's X server).
+    ScreenPicture picture() {
+        settle();
         std::string ppm;
         if (FILE* output = popen("import -window root -depth 8 ppm:-", "r")) {
             char buffer[65536];
@@ -193,11 +286,11 @@ public:
         return ScreenPicture(ppm);
     }
 
-    // Saves the screen as <name>.png among the window tests' pictures.
-    bool screenshot(std::string const& name) const {
+    // Saves the screen as <name>.png among the window tests' pictures, once
+    // the window shows what the last input did.
+    bool screenshot(std::string const& name) {
         std::filesystem::create_directories(MIRTEL_SCREENSHOT_DIR);
-        // Time for the frames the last input asked for.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        settle();
         std::string const path = std::string(MIRTEL_SCREENSHOT_DIR) + "/" + name + ".png";
         return x_server_.run("import -window root " + path) == 0;
     }
@@ -210,8 +303,18 @@ private:
             .string();
     }
 
+    // Sends one xdotool input and waits for a frame that has read it.
+    void send(std::string const& xdotool_arguments) {
+        if (frames_)
+            frames_->restart();
+        x_server_.run("xdotool " + xdotool_arguments);
+        if (frames_ && !frames_->wait_for_frames(3))
+            ADD_FAILURE() << "the window drew no frame after xdotool " << xdotool_arguments;
+    }
+
     x11::test_fixtures::PrivateXServer const& x_server_;
     pid_t process_ = 0;
+    std::unique_ptr<FrameWatch> frames_;
 };
 
 } // namespace mirtel::app::test_support

@@ -57,10 +57,15 @@ protected:
         return colour;
     }
 
+    // Shows the Preferences page: clicks its row until the save bar, which
+    // comes with the page, is there.
     void show_preferences() {
-        window->click(sidebar_x, preferences_row_y);
-        // The save bar comes with the page's next frames.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::string const without_save_bar = window->pixel(save_x, save_y);
+        EXPECT_TRUE(eventually([&] {
+            window->click(sidebar_x, preferences_row_y);
+            window->settle();
+            return window->pixel(save_x, save_y) != without_save_bar;
+        })) << "the Preferences page did not open";
     }
 
     std::unique_ptr<x11::test_fixtures::PrivateXServer> x_server;

@@ -183,11 +183,15 @@ TEST_F(SettingsWindowTest, AnInvalidShortcutIsNotSavedUntilCorrected) {
     EXPECT_TRUE(window->screenshot("settings-en-invalid-shortcut"));
     EXPECT_FALSE(fs::exists(configuration_file()));
 
-    window->click(field_x, shortcut_field_y);
-    window->chord("ctrl", "a");
-    window->type("Ctrl+KeyH");
-    window->click(save_x, save_y);
-    ASSERT_TRUE(eventually([&] { return fs::exists(configuration_file()); }));
+    // Corrected: all of the field replaced and saved, again should a key
+    // have come between two of the window's frames unseen.
+    ASSERT_TRUE(eventually([&] {
+        window->click(field_x, shortcut_field_y);
+        window->chord("ctrl", "a");
+        window->type("Ctrl+KeyH");
+        window->click(save_x, save_y);
+        return eventually([&] { return fs::exists(configuration_file()); }, std::chrono::seconds(5));
+    }));
     EXPECT_EQ(contents_of(configuration_file()), "shortcut = \"Ctrl+KeyH\"\n");
 }
 

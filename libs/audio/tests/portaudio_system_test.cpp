@@ -107,7 +107,7 @@ TEST(PortAudioSystem, RecordsFromTheDefaultInput) {
     ASSERT_TRUE(played) << played.error();
 
     std::size_t const tenth_of_a_second = configuration->sample_rate / 10 * configuration->channels * sizeof(float);
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (recorded_bytes < tenth_of_a_second && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stream->reset();

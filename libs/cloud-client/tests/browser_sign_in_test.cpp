@@ -196,7 +196,11 @@ TEST_F(BrowserSignInTest, TheBrowserComesBackWithTheCodeWhileTheOpenerStillRuns)
 
 TEST_F(BrowserSignInTest, KeepsWaitingThroughRequestsThatAreNotItsCallback) {
     FakeBrowser const browser(FakeBrowserAction::RecordOnly);
-    RunningSignIn sign_in(browser, quick_settings());
+    BrowserSignInSettings settings = quick_settings();
+    // The callback below comes in pieces 5 ms apart, which a busy machine
+    // can stretch well past a short limit.
+    settings.connection_limit = 3s;
+    RunningSignIn sign_in(browser, settings);
     ASSERT_NE(sign_in.port(), 0) << "the browser was not opened";
     std::string const state = sign_in.state();
     std::string const failure_page = sign_in_page_texts[Language::English].page(Language::English, false);

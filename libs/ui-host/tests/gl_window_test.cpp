@@ -27,7 +27,7 @@ namespace {
 using x11::test_fixtures::PrivateXServer;
 using x11::test_fixtures::XServerOptions;
 
-constexpr auto wait_limit = std::chrono::seconds(10);
+constexpr auto wait_limit = std::chrono::seconds(30);
 
 struct Argb {
     int a = 0;

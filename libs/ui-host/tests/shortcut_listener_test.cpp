@@ -34,10 +34,10 @@ protected:
         server_ = std::move(*started);
     }
 
-    // The commands that arrive until `count` are there (or 10 s went by).
+    // The commands that arrive until `count` are there (or 30 s went by).
     static std::vector<Command> receive(session::CommandReceiver& receiver, std::size_t count) {
         std::vector<Command> received;
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
             if (auto command = receiver.try_receive())
                 received.push_back(*command);

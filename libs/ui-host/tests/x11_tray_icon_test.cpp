@@ -18,7 +18,7 @@
 namespace mirtel::ui_host {
 namespace {
 
-// Runs the main loop's part for the icon until `done` or 10 s.
+// Runs the main loop's part for the icon until `done` or 30 s.
 bool pump_until(::Display* display, X11TrayIcon& icon, std::function<bool(std::optional<TrayClick>)> const& done) {
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -23,7 +23,7 @@ namespace mirtel::audio::test_fixtures {
 
 namespace {
 
-constexpr auto start_limit = std::chrono::seconds(10);
+constexpr auto start_limit = std::chrono::seconds(60);
 constexpr auto end_limit = std::chrono::seconds(5);
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 

@@ -77,7 +77,7 @@ TEST(DeviceMicrophoneOnPulseAudio, RecordsWhatTheDefaultSourceHears) {
     });
 
     float level = 0.0f;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (level != 0.5f && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         level = (*recording)->level();

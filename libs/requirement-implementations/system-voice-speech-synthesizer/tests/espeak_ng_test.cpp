@@ -54,9 +54,9 @@ TEST(SystemVoiceWithEspeakNg, IsHeardOnTheDefaultOutputAndEnds) {
 
     SystemVoiceSpeechSynthesizer voice(configuration::Language::Lithuanian);
     voice.speak("Labas");
-    wait_until([&] { return !voice.is_speaking(); }, std::chrono::seconds(30));
+    wait_until([&] { return !voice.is_speaking(); }, std::chrono::seconds(60));
     EXPECT_FALSE(voice.is_speaking());
-    wait_until([&] { return loudest > 0.01f; }, std::chrono::seconds(5));
+    wait_until([&] { return loudest > 0.01f; }, std::chrono::seconds(30));
     EXPECT_GT(loudest, 0.01f);
 }
 

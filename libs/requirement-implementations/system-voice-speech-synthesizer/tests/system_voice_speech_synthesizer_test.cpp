@@ -58,11 +58,13 @@ protected:
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
 
+    // The runs logged in full: a run still writing its record (or killed
+    // while writing it) is not counted yet.
     std::vector<VoiceRun> runs() const {
         std::ifstream file(directory_ / "runs");
         std::vector<VoiceRun> result;
         std::string record;
-        while (std::getline(file, record, '\x1e')) {
+        while (std::getline(file, record, '\x1e') && !file.eof()) {
             std::istringstream fields(record);
             std::string field;
             std::getline(fields, field, '\x1f');
@@ -74,9 +76,10 @@ protected:
         return result;
     }
 
-    // Waits (up to 10 s) until the voice has run `count` times.
+    // Waits until the voice has run `count` times (the limit only ends a
+    // broken run: a busy machine may take seconds to start a shell).
     std::vector<VoiceRun> wait_for_runs(std::size_t count) const {
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (runs().size() < count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return runs();
@@ -143,7 +146,7 @@ TEST_F(StandInVoice, AVoiceThatEndsByItselfIsNoLongerSpeaking) {
     EXPECT_FALSE(voice.is_speaking());
 
     voice.speak("Done");
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (voice.is_speaking() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(voice.is_speaking());

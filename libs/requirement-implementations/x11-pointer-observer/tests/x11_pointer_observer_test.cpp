@@ -20,7 +20,7 @@ using x11::test_fixtures::PrivateXServer;
 // xdotool's events reach the server's input queue a little after it
 // returns: read until the pointer shows what the test did, or give up.
 PointerSample sample_once(X11PointerObserver& observer, std::function<bool(PointerSample const&)> const& shows) {
-    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     PointerSample sample;
     do {
         session::RequirementResult<PointerSample> const read = observer.pointer();

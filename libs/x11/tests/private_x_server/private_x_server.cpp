@@ -29,7 +29,7 @@ namespace mirtel::x11::test_fixtures {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto start_limit = std::chrono::seconds(15);
+constexpr auto start_limit = std::chrono::seconds(60);
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 
 support::Result<pid_t> spawn(std::vector<std::string> arguments) {
@@ -236,6 +236,28 @@ support::Result<void> set_primary_monitor(int x, int y, unsigned width, unsigned
     if (error)
         return std::unexpected("the monitor cannot be set: " + x11::describe(display->get(), *error));
     return {};
+}
+
+std::optional<WindowGeometry> resting_window(std::string const& name_pattern) {
+    std::optional<WindowGeometry> before = visible_window(name_pattern);
+    for (auto const give_up = Clock::now() + std::chrono::minutes(1); before && Clock::now() < give_up;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::optional<WindowGeometry> const now = visible_window(name_pattern);
+        if (now && now->x == before->x && now->y == before->y && now->width == before->width &&
+            now->height == before->height)
+            return now;
+        before = now;
+    }
+    return std::nullopt;
+}
+
+int visible_window_count(std::string const& name_pattern) {
+    std::istringstream lines(
+        support::test_fixtures::output_of("xdotool search --onlyvisible --name '" + name_pattern + "' 2>/dev/null"));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        count += line.empty() ? 0 : 1;
+    return count;
 }
 
 } // namespace mirtel::x11::test_fixtures

@@ -82,4 +82,12 @@ std::optional<WindowGeometry> input_area(std::string const& name_pattern);
 // --setmonitor does not take.
 support::Result<void> set_primary_monitor(int x, int y, unsigned width, unsigned height);
 
+// The place of such a window once it has stopped moving: the same in two
+// looks 300 ms apart (the helper's windows glide for less); none when none
+// is visible, or it has not come to rest within a minute.
+std::optional<WindowGeometry> resting_window(std::string const& name_pattern);
+
+// How many mapped windows' names match `name_pattern`.
+int visible_window_count(std::string const& name_pattern);
+
 } // namespace mirtel::x11::test_fixtures
