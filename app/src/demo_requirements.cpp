@@ -2,7 +2,6 @@
 
 #include "mirtel/scripted_guidance_model/scripted_guidance_model.h"
 #include "mirtel/scripted_microphone/scripted_microphone.h"
-#include "mirtel/scripted_screen_capturer/scripted_screen_capturer.h"
 #include "mirtel/scripted_speech_recognizer/scripted_speech_recognizer.h"
 #include "mirtel/scripted_speech_synthesizer/scripted_speech_synthesizer.h"
 #include "mirtel/system_clock/system_clock.h"
@@ -23,6 +22,20 @@ constexpr int requests_to_play = 10;
 constexpr auto recognizer_delay = 800ms;
 constexpr auto guidance_delay = 1500ms;
 constexpr std::array<std::uint8_t, 4> screen_colour{0x35, 0x59, 0x7A, 0xFF};
+
+// The plain screen, made for each capture and let go with it: nothing real
+// is captured, so the helper need not hide, and a whole screen of one
+// colour is not worth keeping while the demonstration waits for a request.
+class PlainScreenCapturer final : public session::ScreenCapturer {
+public:
+    explicit PlainScreenCapturer(primary_display::PrimaryDisplay display) : display_(display) {}
+
+    session::RequirementResult<session::Screenshot> capture() override { return demo_screenshot(display_); }
+    bool shows_helper() override { return false; }
+
+private:
+    primary_display::PrimaryDisplay display_;
+};
 
 } // namespace
 
@@ -91,18 +104,13 @@ demo_requirements(support::Result<primary_display::PrimaryDisplay> display,
             guidance_model.push_guidance(std::move(answer));
     }
 
-    // Nothing real is captured, so the helper need not hide.
-    scripted_screen_capturer::ScriptedScreenCapturer capturer;
-    capturer.set_shows_helper(false);
-    capturer.push_screenshot(demo_screenshot(*display));
-
     return session::Requirements{
         .guidance_model = std::make_unique<scripted_guidance_model::ScriptedGuidanceModel>(guidance_model),
         .microphone = std::make_unique<scripted_microphone::ScriptedMicrophone>(microphone),
         .speech_recognizer = std::make_unique<scripted_speech_recognizer::ScriptedSpeechRecognizer>(recognizer),
         .speech_synthesizer = std::make_unique<scripted_speech_synthesizer::ScriptedSpeechSynthesizer>(
             scripted_speech_synthesizer::ScriptedSpeechSynthesizer::echoing()),
-        .screen_capturer = std::make_unique<scripted_screen_capturer::ScriptedScreenCapturer>(capturer),
+        .screen_capturer = std::make_unique<PlainScreenCapturer>(*display),
         .pointer_observer = make_pointer_observer(*display),
         .clock = std::make_unique<system_clock::SystemClock>(),
     };

@@ -35,7 +35,7 @@ constexpr int screen_height = 1080;
 using support::test_fixtures::contents_of;
 using support::test_fixtures::environment_with;
 using support::test_fixtures::output_of;
-using x11::test_fixtures::input_area;
+using x11::test_fixtures::resting_input_area;
 using x11::test_fixtures::visible_window;
 using x11::test_fixtures::WindowGeometry;
 
@@ -55,23 +55,6 @@ pid_t start(std::vector<std::string> arguments, std::string const& output = "/de
     return support::test_fixtures::start_process(std::move(arguments), environment_with({"HOME", leak_checks_off}),
                                                  output)
         .value_or(-1);
-}
-
-// Where the helper's panel is once it has stopped moving: the overlay takes
-// the pointer over the panel alone.
-std::optional<WindowGeometry> resting_panel() {
-    auto const panel = [] { return input_area("^Mirtel \\(guida\\)$"); };
-    std::optional<WindowGeometry> before = panel();
-    for (auto const give_up = std::chrono::steady_clock::now() + 1min;
-         before && std::chrono::steady_clock::now() < give_up;) {
-        std::this_thread::sleep_for(300ms);
-        std::optional<WindowGeometry> const now = panel();
-        if (now && now->x == before->x && now->y == before->y && now->width == before->width &&
-            now->height == before->height)
-            return now;
-        before = now;
-    }
-    return std::nullopt;
 }
 
 std::string overlay_window_id() {
@@ -178,7 +161,7 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     })) << "target "
         << target[0] << "," << target[1] << "," << target[2] << "; elsewhere " << elsewhere[0];
     server_->run("import -window root " + std::string(testing::TempDir()) + "demo-click-step.png");
-    ASSERT_TRUE(resting_panel());
+    ASSERT_TRUE(resting_input_area("^Mirtel \\(guida\\)$"));
     click(134, 389);
 
     ASSERT_TRUE(said("Metti il foglio nello scanner, a faccia in giù. Quando hai fatto, premi Avanti."))
@@ -189,14 +172,14 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     // press while the helper looks again could hit its Cancel pill).
     EXPECT_TRUE(eventually(
         [&] {
-            if (std::optional<WindowGeometry> const panel = resting_panel())
+            if (std::optional<WindowGeometry> const panel = resting_input_area("^Mirtel \\(guida\\)$"))
                 click(panel->x + panel->width / 2, panel->y + panel->height - 116);
             return said_within("Clicca su «Scansiona». Lo scanner inizia a lavorare.", 10s);
         },
         40s));
     ASSERT_TRUE(said("Clicca su «Scansiona». Lo scanner inizia a lavorare.")) << contents_of(log_);
     // Clicks where the helper's panel lies are the helper's own: wait for it to come to rest beside the target.
-    ASSERT_TRUE(resting_panel());
+    ASSERT_TRUE(resting_input_area("^Mirtel \\(guida\\)$"));
     click(1185, 472);
     ASSERT_TRUE(said("Fatto! La scansione è pronta.")) << contents_of(log_);
     std::string const spoken = contents_of(log_);

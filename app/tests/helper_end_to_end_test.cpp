@@ -44,7 +44,8 @@ using support::test_fixtures::contents_of;
 using support::test_fixtures::end_process;
 using support::test_fixtures::environment_with;
 using support::test_fixtures::output_of;
-using x11::test_fixtures::resting_window;
+using x11::test_fixtures::input_area;
+using x11::test_fixtures::resting_input_area;
 using x11::test_fixtures::visible_window_count;
 using x11::test_fixtures::WindowGeometry;
 
@@ -160,7 +161,7 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
     // helper holds the key is lost: let go and press again when the panel
     // has not come, each time waiting twice as long (letting go of a press
     // that was seen would end the listening).
-    auto const listening = [] { return x11::test_fixtures::input_area("^Mirtel \\(guide\\)$").has_value(); };
+    auto const listening = [] { return input_area("^Mirtel \\(guide\\)$").has_value(); };
     bool heard = false;
     for (std::chrono::milliseconds patience = 20s; !heard && patience <= 80s; patience *= 2) {
         (*x_server)->run("xdotool keydown F12");
@@ -204,7 +205,7 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
     ASSERT_TRUE(eventually([&] { return requests_to("/v1/guidance").size() == 1; })) << contents_of(log);
     // The step appears beside the window: the panel comes to rest there.
     EXPECT_TRUE(eventually([] {
-        std::optional<WindowGeometry> const panel = resting_window("^Mirtel$");
+        std::optional<WindowGeometry> const panel = resting_input_area("^Mirtel \\(guide\\)$");
         return panel && (panel->x >= target_x + target_width || panel->x + panel->width <= target_x ||
                          panel->y >= target_y + target_height || panel->y + panel->height <= target_y);
     }));

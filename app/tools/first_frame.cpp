@@ -2,13 +2,13 @@
 // in a window of a given name: every window made on the screen is watched
 // with XDamage from the moment it is created, before anything can be drawn
 // into it. Mapping paints the window's background, which is its first
-// damage; the first frame presented is the second. Used by tools/measure for `mirtel --demo` beside a
-// bare GLX window.
+// damage; the first frame presented is the second. Used by tools/measure
+// for `mirtel --demo` beside a bare GLX window.
 //
 //   mirtel_first_frame <window name> <program> [arguments...]
 //
 // Prints the seconds and leaves the program running (its pid on the second
-// line), for the caller to end.
+// line), for the caller to end. The program's output goes nowhere.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 
@@ -53,7 +54,14 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point const started = Clock::now();
     pid_t child = 0;
-    if (posix_spawnp(&child, argv[2], nullptr, nullptr, argv + 2, environ) != 0)
+    // The program's own output would mix with ours.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    int const spawned = posix_spawnp(&child, argv[2], &quiet, nullptr, argv + 2, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return 1;
     auto const deadline = started + std::chrono::seconds(60);
     int damages = 0;

@@ -177,6 +177,9 @@ TEST_F(OverlayPixels, TheOverlayTakesThePointerOverThePanelOnly) {
     ASSERT_EQ(last_.panel, ui::PanelPresence::Shown);
     ui::Rect const area = last_.staging.panel_area();
     auto const input = [&] {
+        // The host's requests first: the server may serve the reader first
+        // what the host has only just sent.
+        XSync(run_->x11->display(), False);
         XSync(reader_, False);
         int count = 0;
         int ordering = 0;
@@ -318,6 +321,7 @@ TEST_F(OverlayPixels, TheOverlayShrinksToAPixelWhileTheHelperIsAway) {
     step.step_number = 2;
     show({step, SpeechState::Silent}, {0.5, 1.0, 2.2});
     auto const size = [&] {
+        XSync(run_->x11->display(), False);
         XSync(reader_, False);
         XWindowAttributes attributes{};
         XGetWindowAttributes(reader_, run_->host->overlay().x_window(), &attributes);

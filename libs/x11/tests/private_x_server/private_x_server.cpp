@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -238,17 +239,32 @@ support::Result<void> set_primary_monitor(int x, int y, unsigned width, unsigned
     return {};
 }
 
-std::optional<WindowGeometry> resting_window(std::string const& name_pattern) {
-    std::optional<WindowGeometry> before = visible_window(name_pattern);
+namespace {
+
+// What `look` sees once it has stopped changing: the same in two looks
+// 300 ms apart (the helper's windows glide for less); none when it sees
+// nothing, or it has not come to rest within a minute.
+std::optional<WindowGeometry> at_rest(std::function<std::optional<WindowGeometry>()> const& look) {
+    std::optional<WindowGeometry> before = look();
     for (auto const give_up = Clock::now() + std::chrono::minutes(1); before && Clock::now() < give_up;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::optional<WindowGeometry> const now = visible_window(name_pattern);
+        std::optional<WindowGeometry> const now = look();
         if (now && now->x == before->x && now->y == before->y && now->width == before->width &&
             now->height == before->height)
             return now;
         before = now;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<WindowGeometry> resting_window(std::string const& name_pattern) {
+    return at_rest([&] { return visible_window(name_pattern); });
+}
+
+std::optional<WindowGeometry> resting_input_area(std::string const& name_pattern) {
+    return at_rest([&] { return input_area(name_pattern); });
 }
 
 int visible_window_count(std::string const& name_pattern) {

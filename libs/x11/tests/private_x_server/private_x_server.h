@@ -86,6 +86,8 @@ support::Result<void> set_primary_monitor(int x, int y, unsigned width, unsigned
 // looks 300 ms apart (the helper's windows glide for less); none when none
 // is visible, or it has not come to rest within a minute.
 std::optional<WindowGeometry> resting_window(std::string const& name_pattern);
+// The same for the window's input area: where the helper's panel rests.
+std::optional<WindowGeometry> resting_input_area(std::string const& name_pattern);
 
 // How many mapped windows' names match `name_pattern`.
 int visible_window_count(std::string const& name_pattern);
