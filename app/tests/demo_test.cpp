@@ -11,8 +11,10 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -83,6 +85,43 @@ std::array<int, 3> screen_colour(int x, int y) {
     XCloseDisplay(display);
     return {static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
             static_cast<int>(pixel & 0xff)};
+}
+
+// How many pixels of the box (x, y, width, height) on the screen are within
+// 3 of `colour` in each channel.
+int pixels_near(int x, int y, int width, int height, std::array<int, 3> colour) {
+    ::Display* display = XOpenDisplay(nullptr);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    int count = 0;
+    for (int row = 0; image != nullptr && row < height; ++row)
+        for (int column = 0; column < width; ++column) {
+            unsigned long const pixel = XGetPixel(image, column, row);
+            int const channels[] = {static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+                                    static_cast<int>(pixel & 0xff)};
+            bool near = true;
+            for (int c = 0; c < 3; ++c)
+                near = near && std::abs(channels[c] - colour[c]) <= 3;
+            count += near ? 1 : 0;
+        }
+    if (image != nullptr)
+        XDestroyImage(image);
+    XCloseDisplay(display);
+    return count;
+}
+
+constexpr std::array<int, 3> panel_colour{0x14, 0x16, 0x1A};
+constexpr std::array<int, 3> amber{0xFF, 0xD6, 0x0A};
+
+// The manual step as a user reads it in the panel at rest: the dark panel,
+// the step's amber number badge at its left above the button (a circle of
+// 56 points; the panel's border there is a few hundred pixels) and the amber
+// Next button across it.
+bool manual_step_panel_seen(WindowGeometry const& panel) {
+    int const badge = pixels_near(panel.x, panel.y, 100, panel.height - 160, amber);
+    int const next = pixels_near(panel.x + panel.width / 2 - 150, panel.y + panel.height - 126, 300, 20, amber);
+    return pixels_near(panel.x, panel.y, panel.width, panel.height, panel_colour) > panel.width * panel.height / 5 &&
+           badge > 1500 && next > 300 * 20 / 2;
 }
 
 class Demonstration : public testing::Test {
@@ -166,6 +205,12 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
 
     ASSERT_TRUE(said("Metti il foglio nello scanner, a faccia in giù. Quando hai fatto, premi Avanti."))
         << contents_of(log_);
+    // The panel beside the mascot, with what the user reads and presses.
+    EXPECT_TRUE(eventually([&] {
+        std::optional<WindowGeometry> const panel = resting_input_area("^Mirtel \\(guida\\)$");
+        return panel && manual_step_panel_seen(*panel);
+    })) << "the manual step's panel, badge and Next button";
+    server_->run("import -window root " + std::string(testing::TempDir()) + "demo-manual-step.png");
     // The Next button spans the panel just above the row of pills. The user
     // presses it once the panel has come to rest, and again only if nothing
     // happened for long enough that the press must have missed (a second
