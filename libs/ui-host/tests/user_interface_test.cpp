@@ -151,16 +151,21 @@ float row_centre(int item) {
     return top + heights[item] / 2;
 }
 
+// Loads Mesa's driver for the rest of the process: the user interface's
+// windows load it, and closing their display would unload it before
+// LeakSanitizer looks.
+void load_gl_driver_for_good() {
+    auto const host = X11Host::open();
+    ASSERT_TRUE(host) << host.error();
+    ASSERT_TRUE(GlxVisual::choose(**host));
+    test_support::keep_gl_driver_loaded();
+}
+
 TEST(UserInterface, TheTrayMenusQuitAndSettingsEndItAfterSendingCancel) {
     auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
     ASSERT_TRUE(server) << server.error();
     TrayProcess const tray;
-    {
-        auto const host = X11Host::open();
-        ASSERT_TRUE(host) << host.error();
-        ASSERT_TRUE(GlxVisual::choose(**host));
-        test_support::keep_gl_driver_loaded();
-    }
+    load_gl_driver_for_good();
 
     struct Case {
         int item;
@@ -240,6 +245,7 @@ TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel)
     ASSERT_TRUE(server) << server.error();
     ASSERT_EQ((*server)->run("xlogo -bg '#808080' -fg '#808080' -geometry 1280x800+0+0 >/dev/null 2>&1 &"), 0);
     TrayProcess const tray;
+    load_gl_driver_for_good();
 
     session::PublishedState published(session::State{.phase = session::phase::Idle{}});
     std::vector<HelperSeen> seen;
@@ -311,6 +317,7 @@ TEST(UserInterface, TheTrayMenuOpensBesideItsIconAndEscapeClosesIt) {
     auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
     ASSERT_TRUE(server) << server.error();
     TrayProcess const tray;
+    load_gl_driver_for_good();
     bool beside = false;
     bool closed = false;
     MenuRun const run = choose_from_menu(**server, row_centre(3), {},
