@@ -97,7 +97,7 @@ public:
 protected:
     void do_fill_rect(Rect const& rect, float rounding, Colour colour) override {
         // A flat rectangle under everything else is painted by clearing.
-        if (base_ != nullptr && rounding <= 0.0f && clip_depth_ == 0 && list_->VtxBuffer.Size == 0) {
+        if (at_base() && rounding <= 0.0f && base_->gradients.empty()) {
             base_->fills.push_back({ui::translated(rect, origin_), colour});
             return;
         }
@@ -153,6 +153,15 @@ protected:
         list_->PopTextureID();
         end_premultiplied_blending(*list_);
     }
+    void do_ring_gradient(ui::RingGradient const& gradient) override {
+        ui::RingGradient placed = gradient;
+        placed.centre = placed.centre + origin_;
+        if (at_base() && shadeable(placed)) {
+            base_->gradients.push_back(std::move(placed));
+            return;
+        }
+        do_mesh(ring_gradient_mesh(gradient));
+    }
     void do_text(Vec2 top_left, ui::Font font, std::string_view text, Colour colour) override {
         ImFont* face = ui_host::font(*ImGui::GetIO().Fonts, faces_, font.family, font.size);
         list_->AddText(face, font.size, im(top_left + origin_), straight(colour), text.data(),
@@ -160,6 +169,9 @@ protected:
     }
 
 private:
+    // Whether what is painted now lies under everything else in the window.
+    bool at_base() const { return base_ != nullptr && clip_depth_ == 0 && list_->VtxBuffer.Size == 0; }
+
     std::span<ui::BakedFace const> faces_;
     ImDrawList* list_;
     Vec2 origin_;
