@@ -253,6 +253,46 @@ TEST_F(HelperWindows, GradientsUnderEverythingElseLookAsTheirMeshes) {
     EXPECT_LE(off_by_more_than_one, meshes.size() / 100);
 }
 
+// The painter cuts a rounded rectangle into triangles its own way, which
+// changes no pixel of Dear ImGui's anti-aliased fill.
+TEST_F(HelperWindows, RoundedRectanglesShowDearImGuisPixels) {
+    constexpr int width = 400;
+    constexpr int height = 300;
+    auto overlay = create(overlay_level, {0, 0, width, height});
+    ASSERT_TRUE(overlay) << overlay.error();
+    (*overlay)->show();
+    ui::ValueAnimations animations;
+    struct Rounded {
+        ui::Rect rect;
+        float rounding;
+    };
+    Rounded const shapes[] = {{{{20.5f, 30.25f}, {370.0f, 270.75f}}, 24.0f}, {{{60, 60}, {104, 104}}, 22.0f}};
+    auto const picture = [&](bool own) {
+        (*overlay)->paint(0.0, [&](BaseLayer& base) {
+            ImGuiDrawingArea area(animations, 0.0, (*overlay)->faces(), {{}, {width, height}}, &base);
+            for (Rounded const& shape : shapes)
+                if (own)
+                    area.painter().fill_rect(shape.rect, shape.rounding, ui::colours::panel);
+                else
+                    ImGui::GetWindowDrawList()->AddRectFilled({shape.rect.min.x, shape.rect.min.y},
+                                                              {shape.rect.max.x, shape.rect.max.y},
+                                                              IM_COL32(20, 22, 26, 255), shape.rounding);
+            return no_redraw;
+        });
+        XSync(other_, False);
+        XImage* image = XGetImage(other_, (*overlay)->x_window(), 0, 0, width, height, AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    };
+    std::vector<unsigned long> const own = picture(true);
+    EXPECT_EQ(own, picture(false));
+    EXPECT_EQ(own[150 * width + 200] & 0xFFFFFFFF, 0xFF14161Au);
+}
+
 TEST_F(HelperWindows, AWindowTakesClicksOnlyInsideItsInputArea) {
     Window const below = map_other_window(0, 0, 400, 300, 0x808080);
     auto overlay = create(overlay_level, {0, 0, 400, 300});
