@@ -105,7 +105,7 @@ RedrawDelay Host::paint(double time, BaseLayer& base, ui::ScreenGeometry const& 
                                   panel_area_);
     last_frame_ = scene_.paint_overlay_frame(overlay_area, geometry);
     RedrawDelay delay = overlay_area.redraw_delay();
-    drew_nothing_ = base.fills.empty() && ImGui::GetWindowDrawList()->VtxBuffer.Size == 0;
+    drew_nothing_ = base.fills.empty() && base.gradients.empty() && ImGui::GetWindowDrawList()->VtxBuffer.Size == 0;
     if (last_frame_.panel == ui::PanelPresence::Hidden) {
         panel_area_.reset();
         return delay;

@@ -53,6 +53,47 @@ std::vector<ImVec2> clockwise(std::span<Vec2 const> points, Vec2 offset) {
     return out;
 }
 
+// Fills the current path, a convex polygon, as Dear ImGui does, but cuts
+// its inside into triangles by clipping the ear with the shortest base
+// first, where Dear ImGui fans them out from the first point: along a round
+// corner they stay small, and few long slivers cross the software
+// rasteriser's 64-pixel tiles, which it visits one by one for every
+// triangle. The pixels are the same.
+void fill_convex_path(ImDrawList& list, ImU32 colour) {
+    std::vector<ImVec2> const points(list._Path.begin(), list._Path.end());
+    int const first_index = list.IdxBuffer.Size;
+    list.PathFillConvex(colour);
+    std::size_t const count = points.size();
+    if (count < 4 || static_cast<std::size_t>(list.IdxBuffer.Size - first_index) < 3 * (count - 2))
+        return;
+    // The fan: (corner 0, corner i - 1, corner i) for i from 2, the corners
+    // `step` vertices apart.
+    ImDrawIdx* index = list.IdxBuffer.Data + first_index;
+    int const first = index[0];
+    int const step = index[2] - index[1];
+    auto const corner = [&](std::size_t i) { return static_cast<ImDrawIdx>(first + step * static_cast<int>(i)); };
+    std::vector<std::size_t> left(count);
+    for (std::size_t i = 0; i < count; ++i)
+        left[i] = i;
+    auto const base = [&](std::size_t at) {
+        ImVec2 const a = points[left[(at + left.size() - 1) % left.size()]];
+        ImVec2 const b = points[left[(at + 1) % left.size()]];
+        return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+    };
+    while (left.size() > 3) {
+        std::size_t ear = 0;
+        for (std::size_t i = 1; i < left.size(); ++i)
+            if (base(i) < base(ear))
+                ear = i;
+        *index++ = corner(left[(ear + left.size() - 1) % left.size()]);
+        *index++ = corner(left[ear]);
+        *index++ = corner(left[(ear + 1) % left.size()]);
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(ear));
+    }
+    for (std::size_t i : left)
+        *index++ = corner(i);
+}
+
 // Shapes drawn while it lives take the renderer's untextured shader.
 class Untextured {
 public:
@@ -97,12 +138,17 @@ public:
 protected:
     void do_fill_rect(Rect const& rect, float rounding, Colour colour) override {
         // A flat rectangle under everything else is painted by clearing.
-        if (base_ != nullptr && rounding <= 0.0f && clip_depth_ == 0 && list_->VtxBuffer.Size == 0) {
+        if (at_base() && rounding <= 0.0f && base_->gradients.empty()) {
             base_->fills.push_back({ui::translated(rect, origin_), colour});
             return;
         }
         Untextured const untextured(*list_);
-        list_->AddRectFilled(im(rect.min + origin_), im(rect.max + origin_), straight(colour), rounding);
+        if (rounding <= 0.0f) {
+            list_->AddRectFilled(im(rect.min + origin_), im(rect.max + origin_), straight(colour), rounding);
+        } else {
+            list_->PathRect(im(rect.min + origin_), im(rect.max + origin_), rounding);
+            fill_convex_path(*list_, straight(colour));
+        }
     }
     void do_stroke_rect(Rect const& rect, float rounding, float width, Colour colour) override {
         float const half = width / 2.0f;
@@ -153,6 +199,15 @@ protected:
         list_->PopTextureID();
         end_premultiplied_blending(*list_);
     }
+    void do_ring_gradient(ui::RingGradient const& gradient) override {
+        ui::RingGradient placed = gradient;
+        placed.centre = placed.centre + origin_;
+        if (at_base() && shadeable(placed)) {
+            base_->gradients.push_back(std::move(placed));
+            return;
+        }
+        do_mesh(ring_gradient_mesh(gradient));
+    }
     void do_text(Vec2 top_left, ui::Font font, std::string_view text, Colour colour) override {
         ImFont* face = ui_host::font(*ImGui::GetIO().Fonts, faces_, font.family, font.size);
         list_->AddText(face, font.size, im(top_left + origin_), straight(colour), text.data(),
@@ -160,6 +215,9 @@ protected:
     }
 
 private:
+    // Whether what is painted now lies under everything else in the window.
+    bool at_base() const { return base_ != nullptr && clip_depth_ == 0 && list_->VtxBuffer.Size == 0; }
+
     std::span<ui::BakedFace const> faces_;
     ImDrawList* list_;
     Vec2 origin_;

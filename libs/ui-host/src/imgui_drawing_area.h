@@ -21,10 +21,10 @@ struct AreaPlacement {
 // Build it inside a GlWindow::paint callback; main thread.
 class ImGuiDrawingArea final : public ui::DrawingArea {
 public:
-    // With `base`, flat rectangles painted before anything else in the
-    // window go to the window's base layer. A click whose press lay in
-    // `not_mine` (window points) belongs to something drawn over this area,
-    // and clicked_anywhere() leaves it out.
+    // With `base`, flat rectangles and then ring gradients painted before
+    // anything else in the window go to the window's base layer. A click
+    // whose press lay in `not_mine` (window points) belongs to something
+    // drawn over this area, and clicked_anywhere() leaves it out.
     // Its texts are drawn with `faces`, those of its window.
     ImGuiDrawingArea(ui::ValueAnimations& animations, double time, std::span<ui::BakedFace const> faces,
                      AreaPlacement placement, BaseLayer* base = nullptr,

@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -105,6 +106,17 @@ support::Result<Program> link(char const* vertex_source, char const* fragment_so
 
 void blend_premultiplied(ImDrawList const*, ImDrawCmd const*) {}
 
+// llvmpipe draws the triangles of a call two by two as rectangles only when
+// the call holds a multiple of six indices and it splits no call in parts:
+// at most 1020 indices.
+constexpr std::size_t rects_per_call = 170;
+
+struct ShadedVertex {
+    float x;
+    float y;
+    Rgba colour;
+};
+
 enum class Blending {
     Straight,
     Premultiplied,
@@ -122,6 +134,18 @@ void set_blending(Blending blending) {
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+using Projection = std::array<std::array<float, 4>, 4>;
+
+// From the rectangle's points, y growing downwards, to OpenGL's clip space.
+Projection projection(float left, float top, float right, float bottom) {
+    return {{
+        {2.0f / (right - left), 0.0f, 0.0f, 0.0f},
+        {0.0f, 2.0f / (top - bottom), 0.0f, 0.0f},
+        {0.0f, 0.0f, -1.0f, 0.0f},
+        {(right + left) / (left - right), (top + bottom) / (bottom - top), 0.0f, 1.0f},
+    }};
+}
+
 // The first pixel whose centre lies at or after `x`: the rasteriser's
 // rule for the edges of what it fills.
 int pixel_edge(float x, int limit) {
@@ -136,9 +160,9 @@ ui::Colour over(ui::Colour top, ui::Colour below) {
     return {channel(top.r, below.r), channel(top.g, below.g), channel(top.b, below.b), channel(top.a, below.a)};
 }
 
-} // namespace
-
-std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height) {
+// The grid that the fills' edges make over the window, each cell in its one
+// colour: every fill over it blended over the one before.
+std::vector<BaseClear> base_cells(BaseLayer const& layer, int width, int height) {
     struct PixelFill {
         int left, top, right, bottom;
         ui::Colour colour;
@@ -160,22 +184,28 @@ std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height
     std::ranges::sort(ys);
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 
-    // The grid the fills' edges make: each cell has one colour.
     std::vector<BaseClear> cells;
-    std::map<std::uint32_t, long long> area_of_colour;
-    auto const key = [](ui::Colour c) {
-        return std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 | std::uint32_t{c.b} << 8 | c.a;
-    };
     for (std::size_t j = 0; j + 1 < ys.size(); ++j)
         for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
             ui::Colour colour{0, 0, 0, 0};
             for (PixelFill const& fill : fills)
                 if (fill.left <= xs[i] && xs[i + 1] <= fill.right && fill.top <= ys[j] && ys[j + 1] <= fill.bottom)
                     colour = over(fill.colour, colour);
-            BaseClear const cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j], colour};
-            area_of_colour[key(colour)] += static_cast<long long>(cell.width) * cell.height;
-            cells.push_back(cell);
+            cells.push_back({xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j], colour});
         }
+    return cells;
+}
+
+} // namespace
+
+std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height) {
+    std::vector<BaseClear> const cells = base_cells(layer, width, height);
+    std::map<std::uint32_t, long long> area_of_colour;
+    auto const key = [](ui::Colour c) {
+        return std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 | std::uint32_t{c.b} << 8 | c.a;
+    };
+    for (BaseClear const& cell : cells)
+        area_of_colour[key(cell.colour)] += static_cast<long long>(cell.width) * cell.height;
     auto const widest = std::ranges::max_element(area_of_colour, {}, [](auto const& entry) { return entry.second; });
     std::vector<BaseClear> clears;
     ui::Colour background{0, 0, 0, 0};
@@ -189,12 +219,30 @@ std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height
     return clears;
 }
 
+std::vector<ShadedRect> base_rects(BaseLayer const& layer, int width, int height) {
+    std::vector<ShadedRect> rects;
+    if (layer.gradients.empty())
+        return rects;
+    for (BaseClear const& cell : base_cells(layer, width, height)) {
+        ui::Rect const area{{static_cast<float>(cell.x), static_cast<float>(cell.y)},
+                            {static_cast<float>(cell.x + cell.width), static_cast<float>(cell.y + cell.height)}};
+        std::vector<ShadedRect> const shaded = shaded_rects(layer.gradients, cell.colour, area);
+        rects.insert(rects.end(), shaded.begin(), shaded.end());
+    }
+    return rects;
+}
+
 struct ImGuiRenderer::Programs {
     Program textured;
     Program untextured;
     GLuint vertex_array = 0;
     GLuint vertices = 0;
     GLuint indices = 0;
+    // Shaded rectangles: four corners of float colours each, and the
+    // indices of rects_per_call of them.
+    GLuint shaded_array = 0;
+    GLuint shaded_vertices = 0;
+    GLuint shaded_indices = 0;
 };
 
 support::Result<std::unique_ptr<ImGuiRenderer>> ImGuiRenderer::create() {
@@ -226,6 +274,26 @@ support::Result<std::unique_ptr<ImGuiRenderer>> ImGuiRenderer::create() {
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
                           reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, programs->indices);
+
+    glGenVertexArrays(1, &programs->shaded_array);
+    glGenBuffers(1, &programs->shaded_vertices);
+    glGenBuffers(1, &programs->shaded_indices);
+    glBindVertexArray(programs->shaded_array);
+    glBindBuffer(GL_ARRAY_BUFFER, programs->shaded_vertices);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ShadedVertex),
+                          reinterpret_cast<void*>(offsetof(ShadedVertex, x)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ShadedVertex),
+                          reinterpret_cast<void*>(offsetof(ShadedVertex, colour)));
+    std::vector<GLushort> corners;
+    for (std::size_t rect = 0; rect < rects_per_call; ++rect)
+        for (std::size_t corner : {0, 1, 2, 0, 2, 3})
+            corners.push_back(static_cast<GLushort>(4 * rect + corner));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, programs->shaded_indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(GLushort)), corners.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(programs->vertex_array);
     return std::unique_ptr<ImGuiRenderer>(new ImGuiRenderer(std::move(programs)));
 }
 
@@ -237,6 +305,9 @@ ImGuiRenderer::~ImGuiRenderer() {
     glDeleteBuffers(1, &programs_->vertices);
     glDeleteBuffers(1, &programs_->indices);
     glDeleteVertexArrays(1, &programs_->vertex_array);
+    glDeleteBuffers(1, &programs_->shaded_vertices);
+    glDeleteBuffers(1, &programs_->shaded_indices);
+    glDeleteVertexArrays(1, &programs_->shaded_array);
     glDeleteProgram(programs_->textured.program);
     glDeleteProgram(programs_->untextured.program);
 }
@@ -295,6 +366,26 @@ ui::TextureId ImGuiRenderer::make_texture(std::span<std::uint8_t const> pixels, 
     return texture;
 }
 
+void ImGuiRenderer::draw(std::span<ShadedRect const> rects) {
+    std::vector<ShadedVertex> vertices;
+    vertices.reserve(4 * rects.size());
+    for (ShadedRect const& rect : rects) {
+        vertices.push_back({rect.rect.min.x, rect.rect.min.y, rect.corners[0]});
+        vertices.push_back({rect.rect.max.x, rect.rect.min.y, rect.corners[1]});
+        vertices.push_back({rect.rect.max.x, rect.rect.max.y, rect.corners[2]});
+        vertices.push_back({rect.rect.min.x, rect.rect.max.y, rect.corners[3]});
+    }
+    glBindVertexArray(programs_->shaded_array);
+    glBindBuffer(GL_ARRAY_BUFFER, programs_->shaded_vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ShadedVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    for (std::size_t first = 0; first < rects.size(); first += rects_per_call) {
+        std::size_t const count = std::min(rects_per_call, rects.size() - first);
+        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(6 * count), GL_UNSIGNED_SHORT, nullptr,
+                                 static_cast<GLint>(4 * first));
+    }
+}
+
 void ImGuiRenderer::render(ImDrawData const& data, BaseLayer const& base, int width, int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
@@ -308,31 +399,42 @@ void ImGuiRenderer::render(ImDrawData const& data, BaseLayer const& base, int wi
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
-    glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
-    glEnable(GL_SCISSOR_TEST);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glActiveTexture(GL_TEXTURE0);
+    glUseProgram(programs_->untextured.program);
+    // The base's gradients replace what the clears left: their colours are
+    // blended over it already.
+    if (base != shaded_base_ || width != shaded_width_ || height != shaded_height_) {
+        shaded_base_ = base;
+        shaded_width_ = width;
+        shaded_height_ = height;
+        shaded_ = base_rects(base, width, height);
+    }
+    std::vector<ShadedRect> const& shaded = shaded_;
+    if (!shaded.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        Projection const window = projection(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+        glUniformMatrix4fv(programs_->untextured.projection, 1, GL_FALSE, &window[0][0]);
+        draw(shaded);
+    }
+
+    glEnable(GL_BLEND);
+    glEnable(GL_SCISSOR_TEST);
     glBindVertexArray(programs_->vertex_array);
     glBindBuffer(GL_ARRAY_BUFFER, programs_->vertices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, programs_->indices);
 
     // Dear ImGui's points, from DisplayPos at the top left, to the window.
     float const left = data.DisplayPos.x;
-    float const right = data.DisplayPos.x + data.DisplaySize.x;
     float const top = data.DisplayPos.y;
-    float const bottom = data.DisplayPos.y + data.DisplaySize.y;
-    float const projection[4][4] = {
-        {2.0f / (right - left), 0.0f, 0.0f, 0.0f},
-        {0.0f, 2.0f / (top - bottom), 0.0f, 0.0f},
-        {0.0f, 0.0f, -1.0f, 0.0f},
-        {(right + left) / (left - right), (top + bottom) / (bottom - top), 0.0f, 1.0f},
-    };
+    Projection const points = projection(left, top, left + data.DisplaySize.x, top + data.DisplaySize.y);
     for (Program const* program : {&programs_->textured, &programs_->untextured}) {
         glUseProgram(program->program);
-        glUniformMatrix4fv(program->projection, 1, GL_FALSE, &projection[0][0]);
+        glUniformMatrix4fv(program->projection, 1, GL_FALSE, &points[0][0]);
     }
     Program const* in_use = &programs_->untextured;
     Blending blending = Blending::Straight;

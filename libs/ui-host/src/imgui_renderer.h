@@ -3,6 +3,7 @@
 #include "mirtel/support/result.h"
 #include "mirtel/ui/geometry.h"
 #include "mirtel/ui/painter.h"
+#include "shaded_rects.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,18 +16,28 @@ struct ImFontAtlas;
 
 namespace mirtel::ui_host {
 
-// Rectangles of flat colour at the very bottom of a window, below everything
-// its draw lists hold: the veil and the dimmed bands around a target. The
-// renderer fills them by clearing the framebuffer, which costs next to
-// nothing where blending a full-screen rectangle costs a software rasteriser
-// as much as the rest of the frame together.
+// What a window shows at the very bottom, below everything its draw lists
+// hold: rectangles of flat colour (the veil, the dimmed bands around a
+// target), then ring gradients over them (the shade behind the helper, the
+// eye's glow). The renderer paints the rectangles by clearing the
+// framebuffer, and the gradients as shaded rectangles drawn with no
+// blending, their colours blended over the flat ones beforehand: either
+// costs a software rasteriser about as little as a clear, where blending a
+// shape over the whole window costs it as much as the rest of the frame.
 struct BaseLayer {
     struct Fill {
         ui::Rect rect;     // window points
         ui::Colour colour; // premultiplied
+
+        friend bool operator==(Fill const&, Fill const&) = default;
     };
     // In painting order: a later fill lies over an earlier one.
     std::vector<Fill> fills;
+    // Over the fills, in painting order; each one shadeable(), in window
+    // points.
+    std::vector<ui::RingGradient> gradients;
+
+    friend bool operator==(BaseLayer const&, BaseLayer const&) = default;
 };
 
 // One clear of a base layer: the colour and the window's pixels it covers,
@@ -45,6 +56,10 @@ struct BaseClear {
 // it, then each part of another colour. A pixel belongs to a rectangle when
 // its centre lies inside, as the rasteriser decides for a drawn one.
 std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height);
+
+// The shaded rectangles that paint the gradients of `layer` over its clears,
+// in a window of `width` × `height` pixels.
+std::vector<ShadedRect> base_rects(BaseLayer const& layer, int width, int height);
 
 // Draws a Dear ImGui frame with OpenGL 3.3 into the current context's
 // window, over its base layer, leaving premultiplied colours in the
@@ -78,9 +93,16 @@ private:
     struct Programs;
     ui::TextureId make_texture(std::span<std::uint8_t const> pixels, int width, int height, bool alpha_only);
     explicit ImGuiRenderer(std::unique_ptr<Programs> programs);
+    void draw(std::span<ShadedRect const> rects);
 
     std::unique_ptr<Programs> programs_;
     std::vector<unsigned> textures_;
+    // The last frame's base and the rectangles of its gradients: a base
+    // that stays (the shade behind a helper at rest) is cut up once.
+    BaseLayer shaded_base_;
+    int shaded_width_ = 0;
+    int shaded_height_ = 0;
+    std::vector<ShadedRect> shaded_;
 };
 
 // The texture of shapes that have none: draw-list commands on it take the

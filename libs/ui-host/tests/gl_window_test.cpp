@@ -3,7 +3,10 @@
 
 #include "gl_window.h"
 
+#include "imgui_drawing_area.h"
 #include "imgui_fonts.h"
+#include "mirtel/ui/overlay_effects.h"
+#include "mirtel/ui/value_animations.h"
 #include "private_x_server.h"
 
 #include "gl_driver.h"
@@ -13,6 +16,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -195,6 +199,98 @@ TEST_F(HelperWindows, PaintedColoursArePremultipliedAndCompositedOverTheWindowsB
     EXPECT_TRUE(wait_until([&] { return near(screen_pixel(70, 70), composited, 2); })) << screen_pixel(70, 70);
     EXPECT_TRUE(near(screen_pixel(300, 200), {255, 0x20, 0x50, 0xA0}, 0)) << screen_pixel(300, 200);
     server_->run("import -window root " + testing::TempDir() + "mirtel_helper_window_composited.png");
+}
+
+// Gradients painted under everything else go to the window's base and are
+// drawn as shaded rectangles; inside a clip they are drawn as their meshes.
+// Both pictures agree within about a level: a few pixels in a thousand are
+// two levels apart, where the meshes blended one over the other round each
+// blend to a level.
+TEST_F(HelperWindows, GradientsUnderEverythingElseLookAsTheirMeshes) {
+    constexpr int width = 640;
+    constexpr int height = 400;
+    auto overlay = create(overlay_level, {0, 0, width, height});
+    ASSERT_TRUE(overlay) << overlay.error();
+    (*overlay)->show();
+    ui::ValueAnimations animations;
+    ui::Rect const window{{0, 0}, {width, height}};
+    auto const picture = [&](bool as_meshes) {
+        (*overlay)->paint(1.1, [&](BaseLayer& base) {
+            ImGuiDrawingArea area(animations, 1.1, (*overlay)->faces(), {{}, window.max}, &base);
+            ui::Painter& painter = area.painter();
+            painter.fill_rect(window, 0.0f, ui::colours::veil);
+            if (as_meshes)
+                painter.push_clip(window);
+            ui::paint_backdrop(painter, {{300, 180}, {560, 330}}, 1.0f);
+            ui::paint_eye_glow(painter, window, {470, 280}, 1.0f, 1.1);
+            if (as_meshes)
+                painter.pop_clip();
+            return no_redraw;
+        });
+        XSync(other_, False);
+        XImage* image = XGetImage(other_, (*overlay)->x_window(), 0, 0, width, height, AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    };
+    std::vector<unsigned long> const meshes = picture(true);
+    std::vector<unsigned long> const rects = picture(false);
+    ASSERT_EQ(meshes.size(), rects.size());
+    int worst = 0;
+    std::size_t off_by_more_than_one = 0;
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        int off = 0;
+        for (int shift : {0, 8, 16, 24})
+            off = std::max(off, std::abs(static_cast<int>(meshes[i] >> shift & 0xFF) -
+                                         static_cast<int>(rects[i] >> shift & 0xFF)));
+        worst = std::max(worst, off);
+        off_by_more_than_one += off > 1 ? 1 : 0;
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LE(off_by_more_than_one, meshes.size() / 100);
+}
+
+// The painter cuts a rounded rectangle into triangles its own way, which
+// changes no pixel of Dear ImGui's anti-aliased fill.
+TEST_F(HelperWindows, RoundedRectanglesShowDearImGuisPixels) {
+    constexpr int width = 400;
+    constexpr int height = 300;
+    auto overlay = create(overlay_level, {0, 0, width, height});
+    ASSERT_TRUE(overlay) << overlay.error();
+    (*overlay)->show();
+    ui::ValueAnimations animations;
+    struct Rounded {
+        ui::Rect rect;
+        float rounding;
+    };
+    Rounded const shapes[] = {{{{20.5f, 30.25f}, {370.0f, 270.75f}}, 24.0f}, {{{60, 60}, {104, 104}}, 22.0f}};
+    auto const picture = [&](bool own) {
+        (*overlay)->paint(0.0, [&](BaseLayer& base) {
+            ImGuiDrawingArea area(animations, 0.0, (*overlay)->faces(), {{}, {width, height}}, &base);
+            for (Rounded const& shape : shapes)
+                if (own)
+                    area.painter().fill_rect(shape.rect, shape.rounding, ui::colours::panel);
+                else
+                    ImGui::GetWindowDrawList()->AddRectFilled({shape.rect.min.x, shape.rect.min.y},
+                                                              {shape.rect.max.x, shape.rect.max.y},
+                                                              IM_COL32(20, 22, 26, 255), shape.rounding);
+            return no_redraw;
+        });
+        XSync(other_, False);
+        XImage* image = XGetImage(other_, (*overlay)->x_window(), 0, 0, width, height, AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    };
+    std::vector<unsigned long> const own = picture(true);
+    EXPECT_EQ(own, picture(false));
+    EXPECT_EQ(own[150 * width + 200] & 0xFFFFFFFF, 0xFF14161Au);
 }
 
 TEST_F(HelperWindows, AWindowTakesClicksOnlyInsideItsInputArea) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mirtel::ui_host {
 
 // For the failure messages: gtest finds it beside BaseClear.
@@ -47,7 +50,29 @@ TEST(BaseClears, PaintTheFillsInOrderWithTheWidestColourFirst) {
          {{0, 0, 100, 50, clear}, {0, 0, 20, 50, veil}}},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(base_clears(BaseLayer{c.fills}, 100, 50), c.expected) << c.name;
+        EXPECT_EQ(base_clears(BaseLayer{c.fills, {}}, 100, 50), c.expected) << c.name;
+}
+
+TEST(BaseRects, BlendTheGradientsOverTheColourOfEachPartOfTheBase) {
+    // A shade across a band and the hole beside it.
+    ui::RingGradient const shade{{50, 25}, {{{0, 0}, veil}, {{60, 60}, clear}}, 96};
+    BaseLayer const base{{{Rect{{0, 0}, {40, 50}}, dimmed}}, {shade}};
+    std::vector<ShadedRect> const rects = base_rects(base, 100, 50);
+    ASSERT_FALSE(rects.empty());
+    for (ShadedRect const& rect : rects) {
+        bool const over_band = rect.rect.max.x <= 40.0f;
+        EXPECT_TRUE(over_band || rect.rect.min.x >= 40.0f) << "a rectangle across the band's edge";
+        // At the top-left corner: the shade, fading from the veil at the
+        // centre to nothing 60 points out, over the band's alpha or alone.
+        float const distance = std::hypot(rect.rect.min.x - 50.0f, rect.rect.min.y - 25.0f);
+        float const shade_alpha = 115.0f * std::max(0.0f, 1.0f - distance / 60.0f);
+        float const below = over_band ? 153.0f : 0.0f;
+        // The linear path's own measure of a colour (see shaded_rects.cpp).
+        float const alpha = rect.corners[0][3] * 32767.0f / 128.0f - 0.5f;
+        EXPECT_NEAR(alpha, shade_alpha + below * (1.0f - shade_alpha / 255.0f), 2.0f)
+            << rect.rect.min.x << ", " << rect.rect.min.y;
+    }
+    EXPECT_TRUE(base_rects(BaseLayer{{{Rect{{0, 0}, {40, 50}}, dimmed}}, {}}, 100, 50).empty());
 }
 
 } // namespace

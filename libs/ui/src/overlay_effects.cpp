@@ -99,31 +99,15 @@ void paint_backdrop(Painter& painter, Rect const& b, float strength) {
     if (!(strength > 0.0f))
         return;
     constexpr std::uint32_t ring_count = 17;
-    constexpr std::uint32_t segments = 96;
-    Vec2 const c = centre(b);
     float const rx = 0.7f * b.width() / 2.0f;
     float const ry = 0.7f * b.height() / 2.0f;
-    Mesh mesh;
-    mesh.vertices.reserve(1 + ring_count * segments);
-    mesh.vertices.push_back({c, {}, scaled(colours::veil, strength)});
+    RingGradient shade{centre(b), {{{0.0f, 0.0f}, scaled(colours::veil, strength)}}, 96};
     for (std::uint32_t m = 0; m < ring_count; ++m) {
         float const t = static_cast<float>(m) / 16.0f;
         float const fade = 1.0f - (3.0f - 2.0f * t) * t * t;
-        Colour const colour = scaled(colours::veil, strength * fade);
-        for (std::uint32_t k = 0; k < segments; ++k) {
-            float const a = 2.0f * pi * static_cast<float>(k) / static_cast<float>(segments);
-            mesh.vertices.push_back(
-                {{c.x + std::cos(a) * (rx + 240.0f * t), c.y + std::sin(a) * (ry + 240.0f * t)}, {}, colour});
-        }
+        shade.rings.push_back({{rx + 240.0f * t, ry + 240.0f * t}, scaled(colours::veil, strength * fade)});
     }
-    auto const ring = [](std::uint32_t m, std::uint32_t k) { return 1 + m * segments + k % segments; };
-    for (std::uint32_t k = 0; k < segments; ++k)
-        mesh.indices.insert(mesh.indices.end(), {0u, ring(0, k), ring(0, k + 1)});
-    for (std::uint32_t m = 0; m + 1 < ring_count; ++m)
-        for (std::uint32_t k = 0; k < segments; ++k)
-            mesh.indices.insert(mesh.indices.end(), {ring(m, k), ring(m + 1, k), ring(m + 1, k + 1), ring(m, k),
-                                                     ring(m + 1, k + 1), ring(m, k + 1)});
-    painter.mesh(std::move(mesh));
+    painter.ring_gradient(std::move(shade));
 }
 
 Mesh textured_quad(TextureId texture, std::array<Vec2, 4> const& corners, Colour tint) {
@@ -190,24 +174,10 @@ void paint_eye_glow(Painter& painter, Rect const& s, Vec2 eye, float strength, d
 }
 
 void paint_radial_gradient(Painter& painter, Vec2 centre, float radius, std::array<GradientStop, 3> const& stops) {
-    constexpr std::uint32_t segments = 128;
-    Mesh mesh;
-    mesh.vertices.reserve(3 * segments);
+    RingGradient gradient{centre, {}, 128};
     for (GradientStop const& stop : stops)
-        for (std::uint32_t k = 0; k < segments; ++k) {
-            float const a = 2.0f * pi * static_cast<float>(k) / static_cast<float>(segments);
-            float const r = stop.position * radius;
-            mesh.vertices.push_back({{centre.x + r * std::cos(a), centre.y + r * std::sin(a)}, {}, stop.colour});
-        }
-    for (std::uint32_t band = 0; band < 2; ++band)
-        for (std::uint32_t k = 0; k < segments; ++k) {
-            std::uint32_t const inner = band * segments;
-            std::uint32_t const outer = inner + segments;
-            std::uint32_t const next = (k + 1) % segments;
-            mesh.indices.insert(mesh.indices.end(),
-                                {inner + k, outer + k, outer + next, inner + k, outer + next, inner + next});
-        }
-    painter.mesh(std::move(mesh));
+        gradient.rings.push_back({{stop.position * radius, stop.position * radius}, stop.colour});
+    painter.ring_gradient(std::move(gradient));
 }
 
 void paint_blinking_eye(Painter& painter, Vec2 eye, float strength, double time) {

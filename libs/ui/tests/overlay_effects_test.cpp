@@ -262,6 +262,13 @@ TEST(EyeGlow, TheRingSweepsPastTheFarthestCorner) {
     EXPECT_NEAR(meshes[0].mesh.vertices[256].position.x, 100 + radius, 0.05f);
     EXPECT_NEAR(meshes[0].mesh.vertices[128].position.x, 100 + 0.68f * radius, 0.05f);
     EXPECT_EQ(meshes[0].mesh.indices.size(), 2u * 128 * 6);
+    // The halo's first stop is at the eye: one vertex there, a fan around it.
+    Mesh const& halo = meshes[1].mesh;
+    ASSERT_EQ(halo.vertices.size(), 1u + 2 * 128);
+    EXPECT_EQ(halo.vertices[0].position, eye);
+    EXPECT_EQ(halo.indices.size(), 128u * 3 + 128 * 6);
+    EXPECT_EQ((std::vector<std::uint32_t>(halo.indices.begin(), halo.indices.begin() + 6)),
+              (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
 }
 
 } // namespace

@@ -37,6 +37,32 @@ struct Mesh {
     std::vector<std::uint32_t> indices;
 };
 
+// Concentric ellipses around `centre`, from the inside out (no radius
+// smaller than the one before), each in its colour; across the band between
+// two neighbours one colour blends into the next. Nothing is painted inside
+// the first ring, whose radii may be 0 (the centre point), nor outside the
+// last.
+struct RingGradient {
+    struct Ring {
+        Vec2 radii;
+        Colour colour; // premultiplied
+
+        friend bool operator==(Ring const&, Ring const&) = default;
+    };
+    Vec2 centre;
+    std::vector<Ring> rings;
+    // The corners of the polygon that stands for each ellipse in its mesh.
+    std::uint32_t segments = 0;
+
+    friend bool operator==(RingGradient const&, RingGradient const&) = default;
+};
+
+// The gradient as an untextured mesh: each ring a polygon of `segments`
+// points from angle 0 on (one point for radii 0), and between each ring and
+// the next, for every k, the triangles (inner k, outer k, outer k + 1) and
+// (inner k, outer k + 1, inner k + 1).
+Mesh ring_gradient_mesh(RingGradient const& gradient);
+
 // Where every shape of the helper's windows goes. Colours are premultiplied
 // and multiplied by the painter's opacity here, once, so that a whole window
 // can fade; the implementations see final colours. Lives on the main thread,
@@ -72,6 +98,13 @@ public:
                 vertex.colour = scaled(vertex.colour, opacity_);
         do_mesh(mesh);
     }
+    // The picture of ring_gradient_mesh(gradient).
+    void ring_gradient(RingGradient gradient) {
+        if (opacity_ != 1.0f)
+            for (RingGradient::Ring& ring : gradient.rings)
+                ring.colour = scaled(ring.colour, opacity_);
+        do_ring_gradient(gradient);
+    }
     // One row of text with its top-left corner at `top_left`.
     void text(Vec2 top_left, Font font, std::string_view text, Colour colour) {
         do_text(top_left, font, text, faded(colour));
@@ -98,6 +131,8 @@ protected:
     virtual void do_fill_convex(std::span<Vec2 const> points, Colour colour) = 0;
     virtual void do_stroke_path(std::span<Vec2 const> points, bool closed, float width, Colour colour) = 0;
     virtual void do_mesh(Mesh const& mesh) = 0;
+    // As its mesh, unless the painter has a cheaper way to the same picture.
+    virtual void do_ring_gradient(RingGradient const& gradient) { do_mesh(ring_gradient_mesh(gradient)); }
     virtual void do_text(Vec2 top_left, Font font, std::string_view text, Colour colour) = 0;
 
 private:
