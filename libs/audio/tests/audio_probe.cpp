@@ -14,6 +14,13 @@ namespace {
 
 using namespace mirtel;
 
+// Whether `result` holds a value; its failure is written out otherwise.
+bool reported(auto const& result) {
+    if (!result)
+        support::write_diagnostic(result.error());
+    return result.has_value();
+}
+
 bool probe_output(audio::AudioSystem& system) {
     std::optional<audio::Device> const device = system.default_output_device();
     if (!device) {
@@ -21,22 +28,12 @@ bool probe_output(audio::AudioSystem& system) {
         return false;
     }
     support::Result<audio::StreamConfiguration> const configuration = system.default_output_configuration(*device);
-    if (!configuration) {
-        support::write_diagnostic(configuration.error());
+    if (!reported(configuration))
         return false;
-    }
     auto stream = system.build_output_stream(
         *device, *configuration, [](std::span<std::byte>) {},
         [](std::string_view error) { support::write_diagnostic(error); });
-    if (!stream) {
-        support::write_diagnostic(stream.error());
-        return false;
-    }
-    if (support::Result<void> const played = (*stream)->play(); !played) {
-        support::write_diagnostic(played.error());
-        return false;
-    }
-    return true;
+    return reported(stream) && reported((*stream)->play());
 }
 
 bool probe_input(audio::AudioSystem& system) {
@@ -46,22 +43,12 @@ bool probe_input(audio::AudioSystem& system) {
         return false;
     }
     support::Result<audio::StreamConfiguration> const configuration = system.default_input_configuration(*device);
-    if (!configuration) {
-        support::write_diagnostic(configuration.error());
+    if (!reported(configuration))
         return false;
-    }
     auto stream = system.build_input_stream(
         *device, *configuration, [](std::span<std::byte const>) {},
         [](std::string_view error) { support::write_diagnostic(error); });
-    if (!stream) {
-        support::write_diagnostic(stream.error());
-        return false;
-    }
-    if (support::Result<void> const played = (*stream)->play(); !played) {
-        support::write_diagnostic(played.error());
-        return false;
-    }
-    return true;
+    return reported(stream) && reported((*stream)->play());
 }
 
 } // namespace

@@ -99,6 +99,20 @@ protected:
         return false;
     }
 
+    // The values of the window's pixels from its top left, row by row.
+    std::vector<unsigned long> window_pixels(Window window, int width, int height) {
+        XSync(other_, False);
+        XImage* image = XGetImage(other_, window, 0, 0, width, height, AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        if (image == nullptr)
+            return pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    }
+
     Argb pixel(Window window, int x, int y) {
         XImage* image = XGetImage(other_, window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr)
@@ -227,18 +241,12 @@ TEST_F(HelperWindows, GradientsUnderEverythingElseLookAsTheirMeshes) {
                 painter.pop_clip();
             return no_redraw;
         });
-        XSync(other_, False);
-        XImage* image = XGetImage(other_, (*overlay)->x_window(), 0, 0, width, height, AllPlanes, ZPixmap);
-        std::vector<unsigned long> pixels;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels.push_back(XGetPixel(image, x, y));
-        XDestroyImage(image);
-        return pixels;
+        return window_pixels((*overlay)->x_window(), width, height);
     };
     std::vector<unsigned long> const meshes = picture(true);
     std::vector<unsigned long> const rects = picture(false);
-    ASSERT_EQ(meshes.size(), rects.size());
+    ASSERT_EQ(meshes.size(), std::size_t{width} * height);
+    ASSERT_EQ(rects.size(), meshes.size());
     int worst = 0;
     std::size_t off_by_more_than_one = 0;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
@@ -279,16 +287,10 @@ TEST_F(HelperWindows, RoundedRectanglesShowDearImGuisPixels) {
                                                               IM_COL32(20, 22, 26, 255), shape.rounding);
             return no_redraw;
         });
-        XSync(other_, False);
-        XImage* image = XGetImage(other_, (*overlay)->x_window(), 0, 0, width, height, AllPlanes, ZPixmap);
-        std::vector<unsigned long> pixels;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels.push_back(XGetPixel(image, x, y));
-        XDestroyImage(image);
-        return pixels;
+        return window_pixels((*overlay)->x_window(), width, height);
     };
     std::vector<unsigned long> const own = picture(true);
+    ASSERT_EQ(own.size(), std::size_t{width} * height);
     EXPECT_EQ(own, picture(false));
     EXPECT_EQ(own[150 * width + 200] & 0xFFFFFFFF, 0xFF14161Au);
 }

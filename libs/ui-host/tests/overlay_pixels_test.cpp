@@ -92,12 +92,18 @@ protected:
     ui::OverlayFrame last_;
 };
 
-TEST_F(OverlayPixels, AClickStepDimsAroundTheTargetAndFramesItInAmber) {
+// A click step on the Scan button at (700, 400).
+phase::ClickStep scan_button_step() {
     phase::ClickStep step;
     step.step.instruction = "Click the Scan button";
-    step.step.detail = "It is at the top of the window.";
     step.step.target = {700, 400, 100, 40};
     step.step_number = 2;
+    return step;
+}
+
+TEST_F(OverlayPixels, AClickStepDimsAroundTheTargetAndFramesItInAmber) {
+    phase::ClickStep step = scan_button_step();
+    step.step.detail = "It is at the top of the window.";
     show({step, SpeechState::Silent}, {1.0, 1.3, 2.6, 3.7});
     ASSERT_EQ(last_.panel, ui::PanelPresence::Shown);
     ASSERT_EQ(last_.visibility, 1.0f);
@@ -169,11 +175,7 @@ TEST_F(OverlayPixels, TheOverlayFollowsThePrimaryMonitorWhenTheMonitorsChange) {
 // The panel's area is where the overlay takes the pointer; elsewhere clicks
 // go through, except while the helper thinks.
 TEST_F(OverlayPixels, TheOverlayTakesThePointerOverThePanelOnly) {
-    phase::ClickStep step;
-    step.step.instruction = "Click the Scan button";
-    step.step.target = {700, 400, 100, 40};
-    step.step_number = 2;
-    show({step, SpeechState::Silent}, {0.5, 1.0, 2.2});
+    show({scan_button_step(), SpeechState::Silent}, {0.5, 1.0, 2.2});
     ASSERT_EQ(last_.panel, ui::PanelPresence::Shown);
     ui::Rect const area = last_.staging.panel_area();
     auto const input = [&] {
@@ -242,11 +244,7 @@ TEST_F(OverlayPixels, AClickOnThePanelWhileThinkingIsNotAClickOnTheScreen) {
 // screen black: it hides, says why once, and comes back with a compositor.
 TEST_F(OverlayPixels, TheOverlayWaitsHiddenWhileNoCompositingManagerRuns) {
     ASSERT_EQ(server_->run("xlogo -bg '#808080' -fg '#808080' -geometry 1920x1080+0+0 >/dev/null 2>&1 &"), 0);
-    phase::ClickStep step;
-    step.step.instruction = "Click the Scan button";
-    step.step.target = {700, 400, 100, 40};
-    step.step_number = 2;
-    show({step, SpeechState::Silent}, {0.5, 1.0, 2.2});
+    show({scan_button_step(), SpeechState::Silent}, {0.5, 1.0, 2.2});
     auto const screen = [&] {
         Pixel pixel = this->pixel(DefaultRootWindow(reader_), 100, 100);
         pixel.a = 255;
@@ -315,11 +313,7 @@ TEST_F(OverlayPixels, AVeryLongManualStepKeepsItsPanelAndNextButtonOnTheScreen) 
 // Once the helper has faded out its full-screen window lets its buffers go,
 // shrinking to a pixel, and grows back in the first frame that shows it.
 TEST_F(OverlayPixels, TheOverlayShrinksToAPixelWhileTheHelperIsAway) {
-    phase::ClickStep step;
-    step.step.instruction = "Click the Scan button";
-    step.step.target = {700, 400, 100, 40};
-    step.step_number = 2;
-    show({step, SpeechState::Silent}, {0.5, 1.0, 2.2});
+    show({scan_button_step(), SpeechState::Silent}, {0.5, 1.0, 2.2});
     auto const size = [&] {
         XSync(run_->x11->display(), False);
         XSync(reader_, False);
@@ -339,7 +333,7 @@ TEST_F(OverlayPixels, TheOverlayShrinksToAPixelWhileTheHelperIsAway) {
     last_ = run_->frame(time += 0.05);
     EXPECT_TRUE(run_->host->parked());
 
-    published_.publish({step, SpeechState::Silent});
+    published_.publish({scan_button_step(), SpeechState::Silent});
     last_ = run_->frame(time += 0.05);
     EXPECT_FALSE(run_->host->parked());
     EXPECT_EQ(size(), (std::pair{1920, 1080}));
