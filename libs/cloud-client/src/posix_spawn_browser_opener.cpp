@@ -43,7 +43,7 @@ support::Result<BrowserOpener> BrowserOpener::start(std::vector<std::string> con
     arguments.push_back(nullptr);
 
     pid_t pid = -1;
-    int const error_number = posix_spawnp(&pid, arguments.front(), nullptr, nullptr, arguments.data(), environ);
+    int const error_number = posix_spawnp(&pid, name.c_str(), nullptr, nullptr, arguments.data(), environ);
     if (error_number != 0)
         return std::unexpected(name + " cannot open the browser: " + support::os_error_text(error_number));
     return BrowserOpener(name, pid);
