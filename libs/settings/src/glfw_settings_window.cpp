@@ -7,7 +7,11 @@
 
 #include "mirtel/theme/app_icon.h"
 
+#include "mirtel/x11/display.h"
+
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -163,19 +167,32 @@ public:
 
 support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account) {
     glfwSetErrorCallback(keep_glfw_error);
+    // The window cannot outlive its display: when it goes, the process ends
+    // as every mode does then, in Mirtel's words and not Xlib's. GLFW opens
+    // its own connection, so Xlib's handlers are Mirtel's before it does,
+    // and the loss is handed over from the moment the connection exists
+    // (declared first, it outlives the connection).
+    x11::ProcessEndingLoss display_loss;
+    x11::install_xlib_handlers();
     GlfwSession session;
-    session.initialised = glfwInit() == GLFW_TRUE;
-    if (!session.initialised)
-        return std::unexpected(glfw_failure("the window system cannot be used"));
+    {
+        x11::GlSetupWatch watch(display_loss);
+        session.initialised = glfwInit() == GLFW_TRUE;
+        if (!session.initialised)
+            return std::unexpected(glfw_failure("the window system cannot be used"));
+        x11::XDisplay* const display = glfwGetX11Display();
+        x11::end_on_connection_loss(display, display_loss);
+        watch.watch(display);
 
-    glfwWindowHintString(GLFW_X11_CLASS_NAME, application_id);
-    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, application_id);
-    session.window = glfwCreateWindow(window_width, window_height, "Mirtel", nullptr, nullptr);
-    if (!session.window)
-        return std::unexpected(glfw_failure("the settings window cannot be made"));
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, application_id);
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, application_id);
+        session.window = glfwCreateWindow(window_width, window_height, "Mirtel", nullptr, nullptr);
+        if (!session.window)
+            return std::unexpected(glfw_failure("the settings window cannot be made"));
+        glfwMakeContextCurrent(session.window);
+    }
     GLFWwindow* window = session.window;
     set_icon(window);
-    glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
     // Installed before ImGui's, which call them after their own.

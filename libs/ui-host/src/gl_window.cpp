@@ -98,12 +98,15 @@ support::Result<void> GlWindow::start(GlxVisual const& visual, std::string_view 
         return std::unexpected("a window's surface: " + x11::describe(display, *error));
     set_input_area(std::nullopt);
 
-    context_ = MIRTEL_TRY(GlxContext::create(host_, visual, window_));
-    context_->make_current();
-    support::Result<std::unique_ptr<ImGuiRenderer>> renderer = ImGuiRenderer::create();
-    if (!renderer)
-        return std::unexpected("a window's surface: " + renderer.error());
-    renderer_ = std::move(*renderer);
+    {
+        std::optional<x11::GlSetupWatch> const watch = host_.watch_gl_setup();
+        context_ = MIRTEL_TRY(GlxContext::create(host_, visual, window_));
+        context_->make_current();
+        support::Result<std::unique_ptr<ImGuiRenderer>> renderer = ImGuiRenderer::create();
+        if (!renderer)
+            return std::unexpected("a window's surface: " + renderer.error());
+        renderer_ = std::move(*renderer);
+    }
     atlas_ = baking.valid() ? baking.get() : bake_fonts(faces_);
     gui_ = ImGui::CreateContext(atlas_.get());
     CurrentGuiContext const current(gui_);

@@ -66,6 +66,7 @@ FbConfigs choose_fb_configs(::Display* display, int screen) {
 
 support::Result<GlxVisual> GlxVisual::choose(X11Host const& host) {
     ::Display* const display = host.display();
+    std::optional<x11::GlSetupWatch> const watch = host.watch_gl_setup();
     int error_base = 0;
     int event_base = 0;
     int major = 0;

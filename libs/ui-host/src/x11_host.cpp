@@ -30,15 +30,14 @@ HostAtoms intern_atoms(::Display* display, int screen) {
 } // namespace
 
 support::Result<std::unique_ptr<X11Host>> X11Host::open(x11::ConnectionLoss* loss) {
-    support::Result<x11::DisplayConnection> connection = x11::open_display();
+    support::Result<x11::DisplayConnection> connection = x11::open_display(loss);
     if (!connection)
         return std::unexpected("no graphics adapter: " + connection.error());
-    if (loss != nullptr)
-        x11::end_on_connection_loss(connection->get(), *loss);
-    return std::unique_ptr<X11Host>(new X11Host(std::move(*connection)));
+    return std::unique_ptr<X11Host>(new X11Host(std::move(*connection), loss));
 }
 
-X11Host::X11Host(x11::DisplayConnection connection) : connection_(std::move(connection)) {
+X11Host::X11Host(x11::DisplayConnection connection, x11::ConnectionLoss* loss)
+    : connection_(std::move(connection)), loss_(loss) {
     ::Display* const display = this->display();
     screen_ = DefaultScreen(display);
     root_ = RootWindow(display, screen_);
@@ -60,6 +59,12 @@ X11Host::X11Host(x11::DisplayConnection connection) : connection_(std::move(conn
 X11Host::~X11Host() {
     XFreeCursor(display(), arrow_cursor_);
     XFreeCursor(display(), hand_cursor_);
+}
+
+std::optional<x11::GlSetupWatch> X11Host::watch_gl_setup() const {
+    if (loss_ == nullptr)
+        return std::nullopt;
+    return std::optional<x11::GlSetupWatch>(std::in_place, *loss_, display());
 }
 
 int X11Host::connection_fd() const {

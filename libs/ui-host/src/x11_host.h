@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mirtel::ui_host {
@@ -64,6 +65,11 @@ public:
     Cursor arrow_cursor() const { return arrow_cursor_; }
     Cursor hand_cursor() const { return hand_cursor_; }
 
+    // While OpenGL is set up on this connection, its loss ends the process
+    // also where Mesa would crash over it (x11::GlSetupWatch). Nothing
+    // without a loss to hand it to.
+    std::optional<x11::GlSetupWatch> watch_gl_setup() const;
+
     // The descriptor the main loop polls for the connection's events.
     int connection_fd() const;
 
@@ -96,12 +102,13 @@ public:
     void restack();
 
 private:
-    X11Host(x11::DisplayConnection connection);
+    X11Host(x11::DisplayConnection connection, x11::ConnectionLoss* loss);
     void read_primary_monitor();
     void follow_compositing_manager();
     bool screen_changed(XEvent const& event) const;
 
     x11::DisplayConnection connection_;
+    x11::ConnectionLoss* loss_;
     int screen_ = 0;
     Window root_ = None;
     HostAtoms atoms_;

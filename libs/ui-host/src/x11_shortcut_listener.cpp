@@ -123,8 +123,7 @@ support::Result<void> grab(::Display* display, int key_code, unsigned modifiers)
 
 support::Result<std::unique_ptr<ShortcutRegistration>>
 register_shortcut(configuration::Shortcut shortcut, ui::ShortcutHandler handler, x11::ConnectionLoss& loss) {
-    x11::DisplayConnection display = MIRTEL_TRY(x11::open_display());
-    x11::end_on_connection_loss(display.get(), loss);
+    x11::DisplayConnection display = MIRTEL_TRY(x11::open_display(&loss));
     std::uint32_t const keysym = x11::keysym(shortcut.key);
     int const key_code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display.get(), keysym);
     if (key_code == 0)

@@ -25,11 +25,22 @@ struct DisplayCloser {
 // (the main loop, the capturer, the shortcut listener) its own.
 using DisplayConnection = std::unique_ptr<XDisplay, DisplayCloser>;
 
-// Opens a connection to the display that DISPLAY names. Xlib is told first
-// that several threads use it, and its default error handler (which ends the
-// process) is replaced by Mirtel's: protocol errors are reported to an
-// ErrorTrap where one is set, and otherwise written to standard error.
-support::Result<DisplayConnection> open_display();
+class ConnectionLoss;
+
+// Makes Xlib ready for Mirtel: it is told that several threads use it, and
+// its default handlers, which end the process in their own words, are
+// replaced by Mirtel's: protocol errors are reported to an ErrorTrap where
+// one is set, and otherwise written to standard error; a lost connection is
+// left to the connection's exit handler. open_display() does this itself;
+// call it before a library opens a connection of its own (GLFW).
+void install_xlib_handlers();
+
+// Opens a connection to the display that DISPLAY names, Xlib's handlers
+// installed first. With `loss`, a connection that breaks from the moment it
+// is open (Xlib talks to the server inside XOpenDisplay already) hands the
+// loss to it, as end_on_connection_loss() says: call it then on the thread
+// that will use the connection.
+support::Result<DisplayConnection> open_display(ConnectionLoss* loss = nullptr);
 
 // Xlib ends the process when a connection breaks (the server went away),
 // from inside whichever call found it out, and on every thread whose
@@ -58,6 +69,47 @@ public:
 // outlive the connection. Call it on the thread that uses the connection:
 // it also blocks SIGPIPE there.
 void end_on_connection_loss(XDisplay* display, ConnectionLoss& loss);
+
+// How every mode ends when the display it cannot live without goes away:
+// one line, "mirtel: the display went away", and status 1, without exit
+// handlers or destructors, which would call into Xlib and Mesa again. The
+// first caller ends the process; one that comes later (another thread that
+// noticed too) waits for that. Safe to call from a signal handler.
+[[noreturn]] void end_process_display_gone();
+
+// The loss of a connection with nothing to tidy first (the settings
+// window's, the start-up's look at the monitors): the process ends as
+// above.
+class ProcessEndingLoss final : public ConnectionLoss {
+public:
+    [[noreturn]] void connection_lost() override;
+};
+
+// While OpenGL is set up on a display, the display's loss can surface two
+// ways that a connection's exit handler does not see. Mesa's GLX speaks to
+// the server through XCB beside Xlib, and Mesa 22.3 reads some of those
+// replies without looking (__glXQueryServerString, reached from
+// glXChooseFBConfig and from GLFW's window creation): a server that goes in
+// the middle of such a request crashes the process inside Mesa before Xlib
+// learns anything. And a library that opens its own connection (GLFW in
+// glfwInit) uses it before its owner can hand the loss anywhere.
+//
+// While one of these lives on a thread, a lost connection found by Xlib on
+// that thread goes to `loss`, whichever connection it was, and a crash
+// (SIGSEGV) while the watched display's connection is broken ends the process
+// as the display going away. A crash with the connection intact stays the
+// crash it is. One at a time, on the thread that sets the display up.
+class GlSetupWatch {
+public:
+    explicit GlSetupWatch(ConnectionLoss& loss, XDisplay* display = nullptr);
+    ~GlSetupWatch();
+    GlSetupWatch(GlSetupWatch const&) = delete;
+    GlSetupWatch& operator=(GlSetupWatch const&) = delete;
+
+    // The display whose broken connection explains a crash, once known (a
+    // library's own, after its initialisation gave it).
+    void watch(XDisplay* display);
+};
 
 // A protocol error as Xlib reports it.
 struct ProtocolError {
