@@ -6,6 +6,7 @@
 #include "settings_window_fixture.h"
 #include "signed_in_cloud.h"
 
+#include <atomic>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -154,6 +155,66 @@ TEST_F(SettingsWindowTest, ShowsAnUnreachableServiceAndSettingsThatCouldNotBeRea
     EXPECT_TRUE(window->screenshot("settings-en-account-unreachable"));
     window->click(sidebar_x, preferences_row_y);
     EXPECT_TRUE(window->screenshot("settings-en-load-failed"));
+}
+
+// The first row of `column` from `top` down where the picture is at least
+// halfway from the page's colour to the outline of a secondary button
+// (#9AA0A8) in every channel: the button's top edge, not its anti-aliased
+// fringe; the accent and the error colour do not count. -1 if none.
+int first_outline_row(ScreenPicture const& picture, int column, int top) {
+    for (int y = top; y < picture.height(); ++y)
+        if (Colour const c = picture.at(column, y); c.red > 0x57 && c.green > 0x5B && c.blue > 0x61)
+            return y;
+    return -1;
+}
+
+TEST_F(SettingsWindowTest, TheAccountPagesButtonsAndMessageLineSitBelowAnEmailRowAsHighAsAField) {
+    // The page's first row starts where the Preferences page's first field,
+    // the Language field, has its top edge; the e-mail row is a field's 36
+    // points high, followed by the page's item spacing of 14. Sign out comes
+    // 12 points further down, Try again at once, the message line (its icon
+    // centred in 36 points) after Try again and the spacing.
+    constexpr int email_row_top = 105;
+    constexpr int below_email_row = email_row_top + 36 + 14;
+    struct Case {
+        char const* name;
+        int status; // of the cloud's answer to the account's check
+        int button_top;
+        bool message;
+    };
+    Case const cases[] = {
+        {"signed in", 200, below_email_row + 12, false},
+        {"unreachable", 500, below_email_row, true},
+    };
+    std::atomic<int> status = 200;
+    cloud.api = [&](RecordedRequest const&) { return ScriptedAnswer{status, {}, R"({"email": "ada@example.com"})"}; };
+    // Inside the button's padding, left of its label, where its top edge is
+    // straight.
+    constexpr int button_x = 258;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.status;
+        ASSERT_TRUE(open_window());
+        ASSERT_TRUE(window->shows_title("Mirtel settings"));
+        ScreenPicture picture = window->picture();
+        // Once the check is over: the button shows, and the message line
+        // with it.
+        ASSERT_TRUE(eventually([&] {
+            picture = window->picture();
+            return first_outline_row(picture, button_x, email_row_top + 36) > 0 &&
+                   (!c.message || count_pixels(picture, 249, below_email_row, 880, 400, error_coloured) > 0);
+        }));
+        EXPECT_EQ(first_outline_row(picture, button_x, email_row_top + 36), c.button_top);
+        if (c.message) {
+            int const message_top = c.button_top + 36 + 14;
+            // The icon's round top, at its middle column, anti-aliased.
+            int icon_top = message_top;
+            while (icon_top < 400 && !error_coloured(picture.at(249 + 9, icon_top)))
+                ++icon_top;
+            EXPECT_NEAR(icon_top, message_top + (36 - 18) / 2, 1);
+        }
+        window->close();
+    }
 }
 
 TEST_F(SettingsWindowTest, ClickingSaveWritesTheFiles) {

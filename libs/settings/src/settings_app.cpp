@@ -21,9 +21,10 @@ using configuration::LanguagePreference;
 using configuration::ShortcutMode;
 using widgets::add_space;
 using widgets::ButtonKind;
+using widgets::CentredRow;
+using widgets::interactive_height;
 
 constexpr float sidebar_width = 216;
-constexpr float interactive_height = 36;
 // The save bar's inner margins, and the extra space between its button and
 // the outcome line (on top of the item spacing).
 constexpr float save_bar_margin_x = 32;
@@ -92,30 +93,6 @@ bool sidebar_row(std::string_view label, bool selected, TabOrder& tab_order) {
               selected || hovered ? palette::white : palette::text, label);
     return clicked;
 }
-
-// A row as high as an interactive widget whose items are centred vertically.
-class CentredRow {
-public:
-    explicit CentredRow(float height = interactive_height) : top_(ImGui::GetCursorPosY()), height_(height) {}
-
-    // Places the next item, `extra_space` further right than the item
-    // spacing asks.
-    void next(float item_height, float extra_space = 0) {
-        if (started_)
-            ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + extra_space);
-        started_ = true;
-        widgets::centre_next_item(top_, height_, item_height);
-    }
-    // Moves below the row.
-    void end() {
-        ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top_ + height_ + ImGui::GetStyle().ItemSpacing.y));
-    }
-
-private:
-    float top_;
-    float height_;
-    bool started_ = false;
-};
 
 void failure_line(std::string_view line) {
     CentredRow row;

@@ -236,6 +236,24 @@ void frame_state_outline() {
             under_pointer());
 }
 
+CentredRow::CentredRow(float height) : top_(ImGui::GetCursorPosY()), height_(height) {}
+
+void CentredRow::next(float item_height, float extra_space) {
+    if (started_)
+        ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + extra_space);
+    started_ = true;
+    centre_next_item(top_, height_, item_height);
+}
+
+void CentredRow::end() {
+    // Moving the cursor itself below the item spacing would stretch an
+    // enclosing group by that spacing too; one dummy item as high as the
+    // row puts the cursor there as any item does.
+    float const items_bottom = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
+    ImGui::SetCursorPosY(top_);
+    ImGui::Dummy(ImVec2(0, std::max(height_, items_bottom - top_)));
+}
+
 void keep_right_margin(float margin) {
     ImGuiWindow& window = *ImGui::GetCurrentWindow();
     window.WorkRect.Max.x -= margin;
