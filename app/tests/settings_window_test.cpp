@@ -291,16 +291,24 @@ TEST_F(SettingsWindowTest, TabMovesTheFocusRingThroughEveryControlInOrderAndTheK
     window->key("space");
     ASSERT_TRUE(eventually([&] { return window->picture().at(save_button_padding_x, save_y) == accent; }));
 
-    FocusStop const form[] = {
+    FocusStop const to_the_text_field[] = {
         computer_notes_row,
         {"the Language field", 428, language_field_y},
-        {"the Shortcut field", 428, shortcut_field_y},
+        // A text field that takes the typing shows its own amber border
+        // instead of the ring.
+        {"the Shortcut field", 431, shortcut_field_y},
+    };
+    for (FocusStop const& stop : to_the_text_field)
+        move_focus("Tab", stop);
+    EXPECT_EQ(window->picture().at(428, shortcut_field_y), page_colour) << "a ring around the field being edited";
+    EXPECT_TRUE(window->screenshot("settings-en-keyboard-in-text-field"));
+    FocusStop const to_the_end[] = {
         {"the Shortcut mode field", 428, 255},
         {"the check box", 428, 306},
         save_button,
         account_row,
     };
-    for (FocusStop const& stop : form)
+    for (FocusStop const& stop : to_the_end)
         move_focus("Tab", stop);
     move_focus("shift+Tab", save_button);
     EXPECT_TRUE(window->screenshot("settings-en-keyboard-focus"));
@@ -320,6 +328,28 @@ TEST_F(SettingsWindowTest, EscapeClosesAnOpenList) {
     window->key("Escape");
     EXPECT_TRUE(eventually([&] { return window->picture().at(x, y) == page_colour; }));
     EXPECT_FALSE(fs::exists(configuration_file()));
+}
+
+TEST_F(SettingsWindowTest, AnOpenListShadowsTheFieldBelowAndOutlinesTheKeyboardsRowInTheAccent) {
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    // The bottom edge of the Shortcut mode field, 7 points below the open
+    // language list's.
+    constexpr int field_below_edge_y = 273;
+    ASSERT_EQ(preferences_picture().at(field_x, field_below_edge_y), line_colour);
+    window->click(field_x, language_field_y);
+    // The left edges of the rows of the current choice and of the next one.
+    constexpr int row_left = 438, current_y = 156, next_y = 188;
+    ASSERT_TRUE(eventually([&] { return window->picture().at(field_x, next_y) != page_colour; }));
+    ScreenPicture const open = window->picture();
+    Colour const shadowed = open.at(field_x, field_below_edge_y);
+    EXPECT_TRUE(shadowed.red < line_colour.red && shadowed.green < line_colour.green &&
+                shadowed.blue < line_colour.blue)
+        << "the field's edge beside the list's, not under its shadow";
+    EXPECT_NE(open.at(row_left, current_y), accent);
+    window->key("Down");
+    EXPECT_TRUE(eventually([&] { return window->picture().at(row_left, next_y) == accent; }));
+    EXPECT_NE(window->picture().at(row_left, current_y), accent);
+    EXPECT_TRUE(window->screenshot("settings-en-language-list-keyboard"));
 }
 
 TEST_F(SettingsWindowTest, TheSaveBarGrowsWithAFailureOfThreeLinesAndKeepsItInTheWindow) {

@@ -426,8 +426,7 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
         ImGui::InputTextWithHint("##shortcut", "F12", &form.shortcut);
         ImGui::PopStyleColor();
         tab_order_.add_last_item();
-        widgets::frame_state_outline();
-        widgets::focus_ring_of_last_item();
+        widgets::text_field_outline();
         ImGui::PopStyleVar();
         widgets::note(texts.shortcut_help);
     });
@@ -469,8 +468,7 @@ void SettingsApp::computer_notes_page(float visible_bottom) {
     ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20), flags);
     ImGui::PopStyleColor();
     tab_order_.add_last_item();
-    widgets::frame_state_outline();
-    widgets::focus_ring_of_last_item();
+    widgets::text_field_outline();
     ImGui::PopStyleVar();
 }
 

@@ -95,6 +95,12 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected, st
 // lighter under the pointer, amber while it is active.
 void frame_state_outline();
 
+// Outlines the text field just added: as frame_state_outline, and with the
+// focus ring while it has the keyboard's focus but takes no typing. A field
+// being edited shows its amber border alone, which already says where the
+// keyboard is: a ring 3 points around it would be a second amber outline.
+void text_field_outline();
+
 // The state outline of a framed widget over the rectangle min..max.
 void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered);
 
