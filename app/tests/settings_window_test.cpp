@@ -146,15 +146,33 @@ TEST_F(SettingsWindowTest, ShowsTheStoredAddressWhileTheAccountIsChecked) {
     EXPECT_TRUE(window->screenshot("settings-en-account-checking"));
 }
 
+// Text in white, as the notes editor shows it.
+bool white_text(Colour colour) {
+    return colour.red > 160 && colour.green > 160 && colour.blue > 160;
+}
+
+// Inside the notes editor, below a banner of two lines.
+constexpr int notes_left = 255, notes_top = 170, notes_right = 840, notes_bottom = 510;
+
 TEST_F(SettingsWindowTest, ShowsAnUnreachableServiceAndSettingsThatCouldNotBeRead) {
     cloud.api = [](RecordedRequest const&) { return ScriptedAnswer{500, {}, ""}; };
     write_file(configuration_file(), "colour = \"red\"\n");
+    write_file(notes_file(), "Printer: the Brother in the hall.\n");
     ASSERT_TRUE(open_window());
     ASSERT_TRUE(window->shows_title("Mirtel settings"));
     ASSERT_TRUE(eventually([&] { return !cloud.api_requests().empty(); }));
     EXPECT_TRUE(window->screenshot("settings-en-account-unreachable"));
     window->click(sidebar_x, preferences_row_y);
     EXPECT_TRUE(window->screenshot("settings-en-load-failed"));
+    // The notes page shows the notes of the default path under a banner
+    // that says so.
+    window->click(sidebar_x, computer_notes_row_y);
+    EXPECT_TRUE(eventually([&] {
+        ScreenPicture const picture = window->picture();
+        return count_pixels(picture, 217, 0, 880, 570, error_coloured) > 0 &&
+               count_pixels(picture, notes_left, notes_top, notes_right, notes_bottom, white_text) > 0;
+    }));
+    EXPECT_TRUE(window->screenshot("settings-en-load-failed-notes"));
 }
 
 // The first row of `column` from `top` down where the picture is at least
@@ -441,6 +459,17 @@ TEST_F(SettingsWindowTest, NotesThatCannotBeReadAreToldOnTheirPageLeftAsTheyAreA
               0);
     EXPECT_TRUE(fs::exists(configuration_file()));
     EXPECT_EQ(contents_of(notes_file()), "caf\xe9");
+    // The editor has the fill of a widget that takes no input.
+    EXPECT_EQ(window->picture().at(field_x, 450), line_colour);
+}
+
+TEST_F(SettingsWindowTest, SettingsAndNotesThatCannotBeReadAreToldInOneBannerOverAnEditorThatTakesNoInput) {
+    write_file(configuration_file(), "colour = \"red\"\n");
+    write_file(notes_file(), "caf\xe9");
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    window->click(sidebar_x, computer_notes_row_y);
+    ASSERT_TRUE(eventually([&] { return window->picture().at(field_x, 450) == line_colour; }));
+    EXPECT_TRUE(window->screenshot("settings-en-load-failed-notes-unreadable"));
 }
 
 } // namespace

@@ -184,6 +184,24 @@ void choice_row(std::string_view label, char const* id, std::optional<Value>& va
 
 } // namespace
 
+std::vector<std::string> page_banner(SettingsPage page, SettingsFiles const& files, SettingsTexts const& texts) {
+    std::vector<std::string> lines;
+    if (page == SettingsPage::Account)
+        return lines;
+    bool const notes_page = page == SettingsPage::ComputerNotes;
+    std::optional<UnreadableNotes> const& unreadable = files.unreadable_notes();
+    // The form starts empty without config.toml, and Save writes it with no
+    // notes path, so the notes go to the default file: the notes page shows
+    // what that file holds, and says so rather than that it starts empty.
+    if (files.load_failed())
+        lines.push_back(text(notes_page && !unreadable ? texts.load_failed_notes : texts.load_failed));
+    if (notes_page && unreadable) {
+        lines.push_back(text(texts.notes_unreadable));
+        lines.push_back(unreadable->path.string() + ": " + unreadable->reason);
+    }
+    return lines;
+}
+
 SettingsApp::SettingsApp(std::filesystem::path home, std::shared_ptr<CloudAccount> account,
                          std::shared_ptr<RedrawRequester> redraw, ImTextureID logo)
     : files_(SettingsFiles::load(std::move(home))), account_(std::move(account), std::move(redraw)), logo_(logo) {
@@ -309,17 +327,11 @@ void SettingsApp::page(SettingsTexts const& texts, configuration::Language langu
         widgets::note(blurb);
         add_space(18);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 14));
+        banner(page_banner(page_, files_, texts));
         switch (page_) {
         case SettingsPage::Account: account_page(texts, language); break;
-        case SettingsPage::Preferences:
-            load_failed_banner(texts);
-            preferences_page(texts);
-            break;
-        case SettingsPage::ComputerNotes:
-            load_failed_banner(texts);
-            unreadable_notes_banner(texts);
-            computer_notes_page(visible_bottom);
-            break;
+        case SettingsPage::Preferences: preferences_page(texts); break;
+        case SettingsPage::ComputerNotes: computer_notes_page(visible_bottom); break;
         }
         ImGui::PopStyleVar();
         ImGui::Dummy(ImVec2(0, 24 - ImGui::GetStyle().ItemSpacing.y));
@@ -375,19 +387,11 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
     animating_ = animating_ || account_.busy();
 }
 
-void SettingsApp::load_failed_banner(SettingsTexts const& texts) {
-    if (files_.load_failed())
-        banner({texts.load_failed});
-}
-
-void SettingsApp::unreadable_notes_banner(SettingsTexts const& texts) {
-    if (std::optional<UnreadableNotes> const& notes = files_.unreadable_notes())
-        banner({texts.notes_unreadable, notes->path.string() + ": " + notes->reason});
-}
-
 // A frame outlined in the error colour, as wide as the page, holding each
-// of `lines` as a wrapping label.
-void SettingsApp::banner(std::initializer_list<std::string_view> lines) {
+// of `lines` as a wrapping label; nothing without lines.
+void SettingsApp::banner(std::vector<std::string> const& lines) {
+    if (lines.empty())
+        return;
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     float const width = ImGui::GetContentRegionAvail().x;
     // Every line of the group starts where the group does.
@@ -397,7 +401,7 @@ void SettingsApp::banner(std::initializer_list<std::string_view> lines) {
     ImGui::PushFont(settings_font(small_text_size));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::error));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 4));
-    for (std::string_view const line : lines)
+    for (std::string const& line : lines)
         ImGui::TextUnformatted(line.data(), line.data() + line.size());
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
@@ -463,9 +467,22 @@ void SettingsApp::computer_notes_page(float visible_bottom) {
     float const rows = std::max(8.0f, std::floor((space - 24 - 20) / row));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 10));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
-    // Notes that could not be read are not replaced, so they are not edited.
-    ImGuiInputTextFlags const flags = files_.unreadable_notes() ? ImGuiInputTextFlags_ReadOnly : 0;
-    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20), flags);
+    // Notes that could not be read are not replaced, so they are not edited:
+    // the editor is disabled, in the look of a non-interactive widget, and
+    // takes neither the pointer nor the keyboard's focus.
+    bool const read_only = files_.unreadable_notes().has_value();
+    if (read_only) {
+        ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+        ImGui::BeginDisabled();
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::vector(palette::line));
+        ImGui::PushStyleColor(ImGuiCol_Border, palette::vector(palette::line));
+    }
+    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20));
+    if (read_only) {
+        ImGui::PopStyleColor(2);
+        ImGui::EndDisabled();
+        ImGui::PopStyleVar();
+    }
     ImGui::PopStyleColor();
     tab_order_.add_last_item();
     widgets::text_field_outline();
