@@ -6,6 +6,7 @@
 #include "settings_window_fixture.h"
 #include "signed_in_cloud.h"
 
+#include <atomic>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -145,15 +146,93 @@ TEST_F(SettingsWindowTest, ShowsTheStoredAddressWhileTheAccountIsChecked) {
     EXPECT_TRUE(window->screenshot("settings-en-account-checking"));
 }
 
+// Text in white, as the notes editor shows it.
+bool white_text(Colour colour) {
+    return colour.red > 160 && colour.green > 160 && colour.blue > 160;
+}
+
+// Inside the notes editor, below a banner of two lines.
+constexpr int notes_left = 255, notes_top = 170, notes_right = 840, notes_bottom = 510;
+
 TEST_F(SettingsWindowTest, ShowsAnUnreachableServiceAndSettingsThatCouldNotBeRead) {
     cloud.api = [](RecordedRequest const&) { return ScriptedAnswer{500, {}, ""}; };
     write_file(configuration_file(), "colour = \"red\"\n");
+    write_file(notes_file(), "Printer: the Brother in the hall.\n");
     ASSERT_TRUE(open_window());
     ASSERT_TRUE(window->shows_title("Mirtel settings"));
     ASSERT_TRUE(eventually([&] { return !cloud.api_requests().empty(); }));
     EXPECT_TRUE(window->screenshot("settings-en-account-unreachable"));
     window->click(sidebar_x, preferences_row_y);
     EXPECT_TRUE(window->screenshot("settings-en-load-failed"));
+    // The notes page shows the notes of the default path under a banner
+    // that says so.
+    window->click(sidebar_x, computer_notes_row_y);
+    EXPECT_TRUE(eventually([&] {
+        ScreenPicture const picture = window->picture();
+        return count_pixels(picture, 217, 0, 880, 570, error_coloured) > 0 &&
+               count_pixels(picture, notes_left, notes_top, notes_right, notes_bottom, white_text) > 0;
+    }));
+    EXPECT_TRUE(window->screenshot("settings-en-load-failed-notes"));
+}
+
+// The first row of `column` from `top` down where the picture is at least
+// halfway from the page's colour to the outline of a secondary button
+// (#9AA0A8) in every channel: the button's top edge, not its anti-aliased
+// fringe; the accent and the error colour do not count. -1 if none.
+int first_outline_row(ScreenPicture const& picture, int column, int top) {
+    for (int y = top; y < picture.height(); ++y)
+        if (Colour const c = picture.at(column, y); c.red > 0x57 && c.green > 0x5B && c.blue > 0x61)
+            return y;
+    return -1;
+}
+
+TEST_F(SettingsWindowTest, TheAccountPagesButtonsAndMessageLineSitBelowAnEmailRowAsHighAsAField) {
+    // The page's first row starts where the Preferences page's first field,
+    // the Language field, has its top edge; the e-mail row is a field's 36
+    // points high, followed by the page's item spacing of 14. Sign out comes
+    // 12 points further down, Try again at once, the message line (its icon
+    // centred in 36 points) after Try again and the spacing.
+    constexpr int email_row_top = 105;
+    constexpr int below_email_row = email_row_top + 36 + 14;
+    struct Case {
+        char const* name;
+        int status; // of the cloud's answer to the account's check
+        int button_top;
+        bool message;
+    };
+    Case const cases[] = {
+        {"signed in", 200, below_email_row + 12, false},
+        {"unreachable", 500, below_email_row, true},
+    };
+    std::atomic<int> status = 200;
+    cloud.api = [&](RecordedRequest const&) { return ScriptedAnswer{status, {}, R"({"email": "ada@example.com"})"}; };
+    // Inside the button's padding, left of its label, where its top edge is
+    // straight.
+    constexpr int button_x = 258;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.status;
+        ASSERT_TRUE(open_window());
+        ASSERT_TRUE(window->shows_title("Mirtel settings"));
+        ScreenPicture picture = window->picture();
+        // Once the check is over: the button shows, and the message line
+        // with it.
+        ASSERT_TRUE(eventually([&] {
+            picture = window->picture();
+            return first_outline_row(picture, button_x, email_row_top + 36) > 0 &&
+                   (!c.message || count_pixels(picture, 249, below_email_row, 880, 400, error_coloured) > 0);
+        }));
+        EXPECT_EQ(first_outline_row(picture, button_x, email_row_top + 36), c.button_top);
+        if (c.message) {
+            int const message_top = c.button_top + 36 + 14;
+            // The icon's round top, at its middle column, anti-aliased.
+            int icon_top = message_top;
+            while (icon_top < 400 && !error_coloured(picture.at(249 + 9, icon_top)))
+                ++icon_top;
+            EXPECT_NEAR(icon_top, message_top + (36 - 18) / 2, 1);
+        }
+        window->close();
+    }
 }
 
 TEST_F(SettingsWindowTest, ClickingSaveWritesTheFiles) {
@@ -230,16 +309,24 @@ TEST_F(SettingsWindowTest, TabMovesTheFocusRingThroughEveryControlInOrderAndTheK
     window->key("space");
     ASSERT_TRUE(eventually([&] { return window->picture().at(save_button_padding_x, save_y) == accent; }));
 
-    FocusStop const form[] = {
+    FocusStop const to_the_text_field[] = {
         computer_notes_row,
         {"the Language field", 428, language_field_y},
-        {"the Shortcut field", 428, shortcut_field_y},
+        // A text field that takes the typing shows its own amber border
+        // instead of the ring.
+        {"the Shortcut field", 431, shortcut_field_y},
+    };
+    for (FocusStop const& stop : to_the_text_field)
+        move_focus("Tab", stop);
+    EXPECT_EQ(window->picture().at(428, shortcut_field_y), page_colour) << "a ring around the field being edited";
+    EXPECT_TRUE(window->screenshot("settings-en-keyboard-in-text-field"));
+    FocusStop const to_the_end[] = {
         {"the Shortcut mode field", 428, 255},
         {"the check box", 428, 306},
         save_button,
         account_row,
     };
-    for (FocusStop const& stop : form)
+    for (FocusStop const& stop : to_the_end)
         move_focus("Tab", stop);
     move_focus("shift+Tab", save_button);
     EXPECT_TRUE(window->screenshot("settings-en-keyboard-focus"));
@@ -259,6 +346,28 @@ TEST_F(SettingsWindowTest, EscapeClosesAnOpenList) {
     window->key("Escape");
     EXPECT_TRUE(eventually([&] { return window->picture().at(x, y) == page_colour; }));
     EXPECT_FALSE(fs::exists(configuration_file()));
+}
+
+TEST_F(SettingsWindowTest, AnOpenListShadowsTheFieldBelowAndOutlinesTheKeyboardsRowInTheAccent) {
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    // The bottom edge of the Shortcut mode field, 7 points below the open
+    // language list's.
+    constexpr int field_below_edge_y = 273;
+    ASSERT_EQ(preferences_picture().at(field_x, field_below_edge_y), line_colour);
+    window->click(field_x, language_field_y);
+    // The left edges of the rows of the current choice and of the next one.
+    constexpr int row_left = 438, current_y = 156, next_y = 188;
+    ASSERT_TRUE(eventually([&] { return window->picture().at(field_x, next_y) != page_colour; }));
+    ScreenPicture const open = window->picture();
+    Colour const shadowed = open.at(field_x, field_below_edge_y);
+    EXPECT_TRUE(shadowed.red < line_colour.red && shadowed.green < line_colour.green &&
+                shadowed.blue < line_colour.blue)
+        << "the field's edge beside the list's, not under its shadow";
+    EXPECT_NE(open.at(row_left, current_y), accent);
+    window->key("Down");
+    EXPECT_TRUE(eventually([&] { return window->picture().at(row_left, next_y) == accent; }));
+    EXPECT_NE(window->picture().at(row_left, current_y), accent);
+    EXPECT_TRUE(window->screenshot("settings-en-language-list-keyboard"));
 }
 
 TEST_F(SettingsWindowTest, TheSaveBarGrowsWithAFailureOfThreeLinesAndKeepsItInTheWindow) {
@@ -350,6 +459,17 @@ TEST_F(SettingsWindowTest, NotesThatCannotBeReadAreToldOnTheirPageLeftAsTheyAreA
               0);
     EXPECT_TRUE(fs::exists(configuration_file()));
     EXPECT_EQ(contents_of(notes_file()), "caf\xe9");
+    // The editor has the fill of a widget that takes no input.
+    EXPECT_EQ(window->picture().at(field_x, 450), line_colour);
+}
+
+TEST_F(SettingsWindowTest, SettingsAndNotesThatCannotBeReadAreToldInOneBannerOverAnEditorThatTakesNoInput) {
+    write_file(configuration_file(), "colour = \"red\"\n");
+    write_file(notes_file(), "caf\xe9");
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    window->click(sidebar_x, computer_notes_row_y);
+    ASSERT_TRUE(eventually([&] { return window->picture().at(field_x, 450) == line_colour; }));
+    EXPECT_TRUE(window->screenshot("settings-en-load-failed-notes-unreadable"));
 }
 
 } // namespace

@@ -21,9 +21,10 @@ using configuration::LanguagePreference;
 using configuration::ShortcutMode;
 using widgets::add_space;
 using widgets::ButtonKind;
+using widgets::CentredRow;
+using widgets::interactive_height;
 
 constexpr float sidebar_width = 216;
-constexpr float interactive_height = 36;
 // The save bar's inner margins, and the extra space between its button and
 // the outcome line (on top of the item spacing).
 constexpr float save_bar_margin_x = 32;
@@ -92,30 +93,6 @@ bool sidebar_row(std::string_view label, bool selected, TabOrder& tab_order) {
               selected || hovered ? palette::white : palette::text, label);
     return clicked;
 }
-
-// A row as high as an interactive widget whose items are centred vertically.
-class CentredRow {
-public:
-    explicit CentredRow(float height = interactive_height) : top_(ImGui::GetCursorPosY()), height_(height) {}
-
-    // Places the next item, `extra_space` further right than the item
-    // spacing asks.
-    void next(float item_height, float extra_space = 0) {
-        if (started_)
-            ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + extra_space);
-        started_ = true;
-        widgets::centre_next_item(top_, height_, item_height);
-    }
-    // Moves below the row.
-    void end() {
-        ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top_ + height_ + ImGui::GetStyle().ItemSpacing.y));
-    }
-
-private:
-    float top_;
-    float height_;
-    bool started_ = false;
-};
 
 void failure_line(std::string_view line) {
     CentredRow row;
@@ -206,6 +183,24 @@ void choice_row(std::string_view label, char const* id, std::optional<Value>& va
 }
 
 } // namespace
+
+std::vector<std::string> page_banner(SettingsPage page, SettingsFiles const& files, SettingsTexts const& texts) {
+    std::vector<std::string> lines;
+    if (page == SettingsPage::Account)
+        return lines;
+    bool const notes_page = page == SettingsPage::ComputerNotes;
+    std::optional<UnreadableNotes> const& unreadable = files.unreadable_notes();
+    // The form starts empty without config.toml, and Save writes it with no
+    // notes path, so the notes go to the default file: the notes page shows
+    // what that file holds, and says so rather than that it starts empty.
+    if (files.load_failed())
+        lines.push_back(text(notes_page && !unreadable ? texts.load_failed_notes : texts.load_failed));
+    if (notes_page && unreadable) {
+        lines.push_back(text(texts.notes_unreadable));
+        lines.push_back(unreadable->path.string() + ": " + unreadable->reason);
+    }
+    return lines;
+}
 
 SettingsApp::SettingsApp(std::filesystem::path home, std::shared_ptr<CloudAccount> account,
                          std::shared_ptr<RedrawRequester> redraw, ImTextureID logo)
@@ -332,17 +327,11 @@ void SettingsApp::page(SettingsTexts const& texts, configuration::Language langu
         widgets::note(blurb);
         add_space(18);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 14));
+        banner(page_banner(page_, files_, texts));
         switch (page_) {
         case SettingsPage::Account: account_page(texts, language); break;
-        case SettingsPage::Preferences:
-            load_failed_banner(texts);
-            preferences_page(texts);
-            break;
-        case SettingsPage::ComputerNotes:
-            load_failed_banner(texts);
-            unreadable_notes_banner(texts);
-            computer_notes_page(visible_bottom);
-            break;
+        case SettingsPage::Preferences: preferences_page(texts); break;
+        case SettingsPage::ComputerNotes: computer_notes_page(visible_bottom); break;
         }
         ImGui::PopStyleVar();
         ImGui::Dummy(ImVec2(0, 24 - ImGui::GetStyle().ItemSpacing.y));
@@ -398,19 +387,11 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
     animating_ = animating_ || account_.busy();
 }
 
-void SettingsApp::load_failed_banner(SettingsTexts const& texts) {
-    if (files_.load_failed())
-        banner({texts.load_failed});
-}
-
-void SettingsApp::unreadable_notes_banner(SettingsTexts const& texts) {
-    if (std::optional<UnreadableNotes> const& notes = files_.unreadable_notes())
-        banner({texts.notes_unreadable, notes->path.string() + ": " + notes->reason});
-}
-
 // A frame outlined in the error colour, as wide as the page, holding each
-// of `lines` as a wrapping label.
-void SettingsApp::banner(std::initializer_list<std::string_view> lines) {
+// of `lines` as a wrapping label; nothing without lines.
+void SettingsApp::banner(std::vector<std::string> const& lines) {
+    if (lines.empty())
+        return;
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     float const width = ImGui::GetContentRegionAvail().x;
     // Every line of the group starts where the group does.
@@ -420,7 +401,7 @@ void SettingsApp::banner(std::initializer_list<std::string_view> lines) {
     ImGui::PushFont(settings_font(small_text_size));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::error));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 4));
-    for (std::string_view const line : lines)
+    for (std::string const& line : lines)
         ImGui::TextUnformatted(line.data(), line.data() + line.size());
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
@@ -449,8 +430,7 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
         ImGui::InputTextWithHint("##shortcut", "F12", &form.shortcut);
         ImGui::PopStyleColor();
         tab_order_.add_last_item();
-        widgets::frame_state_outline();
-        widgets::focus_ring_of_last_item();
+        widgets::text_field_outline();
         ImGui::PopStyleVar();
         widgets::note(texts.shortcut_help);
     });
@@ -487,13 +467,25 @@ void SettingsApp::computer_notes_page(float visible_bottom) {
     float const rows = std::max(8.0f, std::floor((space - 24 - 20) / row));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 10));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
-    // Notes that could not be read are not replaced, so they are not edited.
-    ImGuiInputTextFlags const flags = files_.unreadable_notes() ? ImGuiInputTextFlags_ReadOnly : 0;
-    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20), flags);
+    // Notes that could not be read are not replaced, so they are not edited:
+    // the editor is disabled, in the look of a non-interactive widget, and
+    // takes neither the pointer nor the keyboard's focus.
+    bool const read_only = files_.unreadable_notes().has_value();
+    if (read_only) {
+        ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+        ImGui::BeginDisabled();
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::vector(palette::line));
+        ImGui::PushStyleColor(ImGuiCol_Border, palette::vector(palette::line));
+    }
+    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20));
+    if (read_only) {
+        ImGui::PopStyleColor(2);
+        ImGui::EndDisabled();
+        ImGui::PopStyleVar();
+    }
     ImGui::PopStyleColor();
     tab_order_.add_last_item();
-    widgets::frame_state_outline();
-    widgets::focus_ring_of_last_item();
+    widgets::text_field_outline();
     ImGui::PopStyleVar();
 }
 

@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirtel::settings {
 
@@ -23,6 +24,11 @@ enum class SettingsPage : std::uint8_t {
     Preferences,
     ComputerNotes,
 };
+
+// The lines of the banner above the fields of `page`, none when every file
+// it shows was read (and never on the Account page). Each line says what the
+// page shows of a file that could not be read, and what Save does with it.
+std::vector<std::string> page_banner(SettingsPage page, SettingsFiles const& files, SettingsTexts const& texts);
 
 // The whole state of the settings window and its frame, drawn with Dear
 // ImGui into the current context. Lives on the window's (main) thread.
@@ -53,9 +59,7 @@ private:
     void account_page(SettingsTexts const& texts, configuration::Language language);
     void preferences_page(SettingsTexts const& texts);
     void computer_notes_page(float visible_bottom);
-    void load_failed_banner(SettingsTexts const& texts);
-    void unreadable_notes_banner(SettingsTexts const& texts);
-    static void banner(std::initializer_list<std::string_view> lines);
+    static void banner(std::vector<std::string> const& lines);
 
     SettingsFiles files_;
     AccountState account_;

@@ -39,6 +39,8 @@ constexpr SettingsTexts italian{
     .not_saved = "Non salvato:",
     .invalid_shortcut = "il tasto non \u00e8 una combinazione valida.",
     .load_failed = "Non riesco a leggere le impostazioni, quindi il modulo parte vuoto; salvare le sostituisce.",
+    .load_failed_notes = "Non riesco a leggere le impostazioni, quindi qui ci sono le note del solito file; salvare "
+                         "sostituisce le impostazioni e scrive le note in quel file.",
     .notes_unreadable = "Non riesco a leggere il file delle note, quindi resta com'\u00e8 e qui non si pu\u00f2 "
                         "modificare.",
 };
@@ -78,6 +80,8 @@ constexpr SettingsTexts english{
     .not_saved = "Not saved:",
     .invalid_shortcut = "the shortcut is not a valid key combination.",
     .load_failed = "The settings could not be read, so the form starts empty; saving replaces them.",
+    .load_failed_notes = "The settings could not be read, so these are the notes from the usual file; saving "
+                         "replaces the settings and writes the notes to that file.",
     .notes_unreadable = "The notes file could not be read, so it is left as it is and cannot be edited here.",
 };
 
@@ -117,6 +121,9 @@ constexpr SettingsTexts lithuanian{
     .invalid_shortcut = "spartusis klavi\u0161as n\u0117ra tinkamas klavi\u0161\u0173 derinys.",
     .load_failed = "Nustatym\u0173 nepavyko perskaityti, tod\u0117l forma tu\u0161\u010dia; i\u0161saugojus jie bus "
                    "pakeisti.",
+    .load_failed_notes =
+        "Nustatym\u0173 nepavyko perskaityti, tod\u0117l \u010dia rodomos pastabos i\u0161 \u012fprasto "
+        "failo; i\u0161saugojus nustatymai bus pakeisti, o pastabos \u012fra\u0161ytos \u012f t\u0105 fail\u0105.",
     .notes_unreadable = "Pastab\u0173 failo nepavyko perskaityti, tod\u0117l jis paliekamas nepakeistas ir \u010dia "
                         "jo redaguoti negalima.",
 };

@@ -18,6 +18,25 @@ ImVec2 text_size(ImFont* font, float size, std::string_view text, float wrap_wid
     return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
 }
 
+// The shadow of the open list, the current window, over everything drawn
+// before it. Drawn in the page's list, it would lie under the fields laid
+// out after the combo box, and a field of the list's own fill and border
+// would seem to carry on below the list. The list's own draw list has its
+// background and border already, which the shadow covers: they are drawn
+// again over it.
+void list_shadow() {
+    ImDrawList& draw = *ImGui::GetWindowDrawList();
+    ImVec2 const min = ImGui::GetWindowPos();
+    ImVec2 const max = min + ImGui::GetWindowSize();
+    ImGuiStyle const& style = ImGui::GetStyle();
+    // The list's items are clipped inside its border, so these are not.
+    draw.PushClipRectFullScreen();
+    drop_shadow(draw, min, max);
+    draw.AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_PopupBg), style.PopupRounding);
+    draw.AddRect(min, max, ImGui::GetColorU32(ImGuiCol_Border), style.PopupRounding, 0, style.PopupBorderSize);
+    draw.PopClipRect();
+}
+
 } // namespace
 
 void add_space(float amount) {
@@ -184,7 +203,7 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
     bool const open = ImGui::BeginCombo(id, shown.c_str());
     if (open) {
         outline(*draw, min, max, true, false);
-        drop_shadow(*draw, ImGui::GetWindowPos(), ImGui::GetWindowPos() + ImGui::GetWindowSize());
+        list_shadow();
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
         ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0, 0.5f));
         for (std::size_t index = 0; index < labels.size(); ++index) {
@@ -192,6 +211,12 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
             ImGui::PushID(static_cast<int>(index));
             if (ImGui::Selectable(label.c_str(), index == selected, 0, ImVec2(0, 30)))
                 picked = index;
+            // Dear ImGui marks the keyboard's row only a shade lighter than
+            // the list, fainter than the current choice: the ring's colour
+            // and width show it, inside the row, since the rows touch.
+            if (keyboard_focused())
+                ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                                    palette::packed(palette::accent), 0, 0, 1.5f);
             // A list opened from the keyboard starts at the current choice.
             if (index == selected)
                 ImGui::SetItemDefaultFocus();
@@ -234,6 +259,30 @@ void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max) {
 void frame_state_outline() {
     outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::IsItemActive(),
             under_pointer());
+}
+
+CentredRow::CentredRow(float height) : top_(ImGui::GetCursorPosY()), height_(height) {}
+
+void CentredRow::next(float item_height, float extra_space) {
+    if (started_)
+        ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + extra_space);
+    started_ = true;
+    centre_next_item(top_, height_, item_height);
+}
+
+void CentredRow::end() {
+    // Moving the cursor itself below the item spacing would stretch an
+    // enclosing group by that spacing too; one dummy item as high as the
+    // row puts the cursor there as any item does.
+    float const items_bottom = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
+    ImGui::SetCursorPosY(top_);
+    ImGui::Dummy(ImVec2(0, std::max(height_, items_bottom - top_)));
+}
+
+void text_field_outline() {
+    frame_state_outline();
+    if (!ImGui::IsItemActive())
+        focus_ring_of_last_item();
 }
 
 void keep_right_margin(float margin) {

@@ -21,6 +21,10 @@ inline ImVec2 operator+(ImVec2 a, ImVec2 b) {
 // frame, like every ImGui call.
 namespace mirtel::settings::widgets {
 
+// The minimum height of interactive widgets (text fields, check boxes,
+// combo boxes), and the height of a row that lines items up with them.
+inline constexpr float interactive_height = 36;
+
 enum class ButtonKind {
     Primary,   // amber fill, dark label
     Secondary, // outline, white label
@@ -91,6 +95,12 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected, st
 // lighter under the pointer, amber while it is active.
 void frame_state_outline();
 
+// Outlines the text field just added: as frame_state_outline, and with the
+// focus ring while it has the keyboard's focus but takes no typing. A field
+// being edited shows its amber border alone, which already says where the
+// keyboard is: a ring 3 points around it would be a second amber outline.
+void text_field_outline();
+
 // The state outline of a framed widget over the rectangle min..max.
 void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered);
 
@@ -106,6 +116,26 @@ float line_height(float size);
 // Places the next item so that an item `height` high is centred vertically
 // in a row that starts at `row_top` and is `row_height` high.
 void centre_next_item(float row_top, float row_height, float height);
+
+// A row, as high as an interactive widget unless told otherwise, whose
+// items are centred vertically.
+class CentredRow {
+public:
+    explicit CentredRow(float height = interactive_height);
+
+    // Places the next item, `extra_space` further right than the item
+    // spacing asks.
+    void next(float item_height, float extra_space = 0);
+    // Moves below the row, which counts as one item of its height (or of its
+    // tallest item's, should one be taller): a group holding it ends where
+    // the row does, not one item spacing below.
+    void end();
+
+private:
+    float top_;
+    float height_;
+    bool started_ = false;
+};
 
 // Pulls the right edge of the current window's content in by `margin`, for
 // widths and wrapping, for the rest of this frame.

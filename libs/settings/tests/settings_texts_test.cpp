@@ -80,6 +80,13 @@ Entry const entries[] = {
      "Non riesco a leggere le impostazioni, quindi il modulo parte vuoto; salvare le sostituisce.",
      "The settings could not be read, so the form starts empty; saving replaces them.",
      "Nustatymų nepavyko perskaityti, todėl forma tuščia; išsaugojus jie bus pakeisti."},
+    {&SettingsTexts::load_failed_notes,
+     "Non riesco a leggere le impostazioni, quindi qui ci sono le note del solito file; salvare sostituisce le "
+     "impostazioni e scrive le note in quel file.",
+     "The settings could not be read, so these are the notes from the usual file; saving replaces the settings and "
+     "writes the notes to that file.",
+     "Nustatymų nepavyko perskaityti, todėl čia rodomos pastabos iš įprasto failo; išsaugojus nustatymai bus "
+     "pakeisti, o pastabos įrašytos į tą failą."},
     {&SettingsTexts::notes_unreadable,
      "Non riesco a leggere il file delle note, quindi resta com'è e qui non si può modificare.",
      "The notes file could not be read, so it is left as it is and cannot be edited here.",

@@ -1,6 +1,7 @@
 // The settings window's widgets in a Dear ImGui context without a window:
 // frames are built from a mouse state the test sets, and never rendered.
 
+#include "palette.h"
 #include "settings_style.h"
 #include "widgets.h"
 
@@ -106,6 +107,52 @@ TEST_F(WidgetsTest, StatusIconsAreEighteenPointsSquare) {
         ImVec2 const size = item_size([&] { status_icon(icon); });
         EXPECT_FLOAT_EQ(size.x, 18);
         EXPECT_FLOAT_EQ(size.y, 18);
+    }
+}
+
+TEST_F(WidgetsTest, ACentredRowTakesItsHeightAndTheItemSpacingAlsoInAFormRow) {
+    std::string const address = "ada@example.com";
+    auto value_row = [&](std::string_view value) {
+        CentredRow row;
+        row.next(line_height(body_text_size));
+        wrapped_label(value, body_text_size, palette::white);
+        row.end();
+    };
+    // Three lines in the test window's 300 points, centred as one line is.
+    std::string const long_address(120, 'a');
+    float const long_height =
+        settings_font(body_text_size)->CalcTextSizeA(body_text_size, FLT_MAX, 300, long_address.c_str()).y;
+    ASSERT_GT(long_height, 2 * line_height(body_text_size));
+    float const one_line_offset = (interactive_height - line_height(body_text_size)) / 2;
+    struct Case {
+        char const* name;
+        std::function<void()> contents;
+        float height;
+    };
+    Case const cases[] = {
+        {"a value", [&] { value_row(address); }, interactive_height},
+        {"a value in a form row", [&] { form_row("Email", [&] { value_row(address); }); }, interactive_height},
+        {"a spinner and a note",
+         [] {
+             CentredRow row;
+             row.next(18);
+             spinner(18);
+             row.next(line_height(small_text_size));
+             note("Checking the account");
+             row.end();
+         },
+         interactive_height},
+        {"a value taller than the row", [&] { value_row(long_address); }, one_line_offset + long_height},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        float advance = 0;
+        frame(ImVec2(-1000, -1000), false, [&] {
+            float const top = ImGui::GetCursorPosY();
+            c.contents();
+            advance = ImGui::GetCursorPosY() - top;
+        });
+        EXPECT_NEAR(advance, c.height + ImGui::GetStyle().ItemSpacing.y, 1.0f);
     }
 }
 

@@ -42,6 +42,7 @@ struct SettingsTexts {
     std::string_view not_saved;
     std::string_view invalid_shortcut;
     std::string_view load_failed;
+    std::string_view load_failed_notes;
     std::string_view notes_unreadable;
 };
 
