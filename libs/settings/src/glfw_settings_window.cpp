@@ -4,6 +4,7 @@
 
 #include "settings_app.h"
 #include "settings_style.h"
+#include "x11_glfw_window.h"
 
 #include "mirtel/theme/app_icon.h"
 
@@ -161,7 +162,8 @@ public:
 
 } // namespace
 
-support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account) {
+support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account,
+                                          WindowMade const& window_made) {
     glfwSetErrorCallback(keep_glfw_error);
     GlfwSession session;
     session.initialised = glfwInit() == GLFW_TRUE;
@@ -174,6 +176,8 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
     if (!session.window)
         return std::unexpected(glfw_failure("the settings window cannot be made"));
     GLFWwindow* window = session.window;
+    if (window_made)
+        window_made(x11_window_of(window));
     set_icon(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
