@@ -2,6 +2,7 @@
 // demonstration (--demo).
 
 #include "mirtel/app/modes.h"
+#include "mirtel/app/one_per_display.h"
 #include "mirtel/app/run.h"
 #include "mirtel/app/startup.h"
 #include "mirtel/support/standard_error.h"
@@ -17,8 +18,8 @@ int main(int argc, char** argv) {
     support::Result<void> outcome;
     switch (app::mode_of(arguments)) {
     case app::Mode::Settings: outcome = app::run_settings_mode(); break;
-    case app::Mode::Demo: outcome = app::run_demonstration(invocation); break;
-    case app::Mode::Helper: outcome = app::run_helper_mode(invocation); break;
+    case app::Mode::Demo: outcome = app::as_the_only_helper([&] { return app::run_demonstration(invocation); }); break;
+    case app::Mode::Helper: outcome = app::as_the_only_helper([&] { return app::run_helper_mode(invocation); }); break;
     }
     if (!outcome) {
         support::write_diagnostic(outcome.error());

@@ -1,6 +1,7 @@
 #include "mirtel/app/startup.h"
 
 #include "mirtel/app/cloud_client_account.h"
+#include "mirtel/app/one_per_display.h"
 #include "mirtel/app/process.h"
 #include "mirtel/audio/portaudio_system.h"
 #include "mirtel/cloud_client/cloud_error.h"
@@ -16,6 +17,7 @@
 #include "mirtel/support/standard_error.h"
 #include "mirtel/system_clock/system_clock.h"
 #include "mirtel/system_voice_speech_synthesizer/system_voice_speech_synthesizer.h"
+#include "mirtel/x11/instance_claim.h"
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 #include "mirtel/x11_screen_capturer/x11_screen_capturer.h"
 
@@ -139,9 +141,21 @@ session::RequirementResult<session::Requirements> real_requirements(configuratio
 }
 
 support::Result<void> run_settings_mode() {
+    support::Result<x11::ClaimOutcome> claim = x11::claim_instance(settings_kind);
+    if (claim && std::holds_alternative<x11::RunningInstance>(*claim)) {
+        support::write_diagnostic("the settings window is already open on this display: it is brought to the front");
+        // Ends with that window, not at once: the helper that ran this
+        // process restarts when it ends, to read what the window saved.
+        return std::get<x11::RunningInstance>(*claim).bring_to_front_until_gone();
+    }
     std::filesystem::path const home_path = MIRTEL_TRY(home());
     std::shared_ptr<cloud_client::CloudClient> client = MIRTEL_TRY(cloud_client_of(home_path));
-    return settings::run_settings_window(home_path, std::make_shared<CloudClientAccount>(std::move(client)));
+    // Without a display there is no claim, and the window says why it cannot open.
+    return settings::run_settings_window(home_path, std::make_shared<CloudClientAccount>(std::move(client)),
+                                         [&](unsigned long window) {
+                                             if (claim)
+                                                 std::get<x11::InstanceClaim>(*claim).publish_window(window);
+                                         });
 }
 
 support::Result<void> run_helper_mode(Invocation const& invocation) {

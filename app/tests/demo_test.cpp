@@ -257,6 +257,31 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contents_of(log_);
 }
 
+// Mirtel started again on a display where the demonstration runs, as a
+// demonstration or as the helper (one kind: each has the tray icon and the
+// shortcut): one line, success, nothing of its own on the screen, and the
+// first goes on as before.
+TEST_F(Demonstration, ASecondStartSaysThatMirtelRunsAndLeavesTheFirstAlone) {
+    ASSERT_TRUE(eventually([] { return visible_window("^Aiuto$").has_value(); })) << "the tray icon docks";
+    for (std::vector<std::string> const& arguments : {std::vector<std::string>{"--demo"}, {}}) {
+        SCOPED_TRACE(arguments.empty() ? "the helper" : "a demonstration");
+        support::test_fixtures::TemporaryDirectory const directory("mirtel-second");
+        std::filesystem::path const log = directory.path() / "mirtel.log";
+        std::vector<std::string> command{MIRTEL_EXECUTABLE};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        pid_t const second = start(command, log.string());
+        int status = -1;
+        ASSERT_TRUE(eventually([&] { return waitpid(second, &status, WNOHANG) == second; }));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(contents_of(log), "mirtel: Mirtel already runs on this display\n");
+    }
+    EXPECT_EQ(x11::test_fixtures::visible_window_count("^Aiuto$"), 1) << "one tray icon";
+    EXPECT_EQ(std::ranges::count(overlay_window_id(), '\n'), 1) << "one overlay";
+
+    server_->run("xdotool keydown F12 sleep 1 keyup F12");
+    EXPECT_TRUE(said("Fai doppio clic qui. Si apre il programma dello scanner.")) << contents_of(log_);
+}
+
 // The X server ends under the helper (it crashed, or the user logged out):
 // the helper ends once, with one line and a failing status, never by a
 // signal, whether it rested or showed a step.

@@ -14,6 +14,9 @@
 #include "mirtel/support/file_access.h"
 #include "mirtel/system_voice_speech_synthesizer/system_voice_speech_synthesizer.h"
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,6 +241,201 @@ TEST(RealRequirements, TheVoiceFollowsReadingAloudAndTheLanguage) {
         ASSERT_TRUE(cloud);
         EXPECT_NE(dynamic_cast<cloud_speech_synthesizer::CloudSpeechSynthesizer*>(cloud->speech_synthesizer.get()),
                   nullptr);
+    }
+}
+
+// The settings window's processes on a display of the test's own, with or
+// without a window manager.
+class SettingsWindowsOnOneDisplay {
+public:
+    explicit SettingsWindowsOnOneDisplay(bool window_manager) {
+        auto started = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800, .compositing = false});
+        if (!started) {
+            failure_ = started.error();
+            return;
+        }
+        server_ = std::move(*started);
+        display_.reset(XOpenDisplay(nullptr));
+        if (window_manager && !start_openbox())
+            failure_ = "openbox did not start";
+    }
+
+    ~SettingsWindowsOnOneDisplay() {
+        for (pid_t const process : processes_)
+            support::test_fixtures::end_process(process);
+    }
+
+    std::optional<std::string> const& failure() const { return failure_; }
+
+    // The exit status of `process` once it has ended (-1 for a signal); none
+    // while it runs, and when it has not ended within a limit that only ends
+    // a broken run.
+    std::optional<int> exit_status(pid_t process, std::chrono::seconds limit = 60s) {
+        int status = 0;
+        if (!support::test_fixtures::eventually([&] { return waitpid(process, &status, WNOHANG) == process; }, limit))
+            return std::nullopt;
+        std::erase(processes_, process);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Starts `arguments` with `settings` applied to this environment
+    // ("NAME=value" sets, "NAME" removes), its output into `log`.
+    pid_t start(std::vector<std::string> arguments, std::vector<std::string> const& settings,
+                std::string const& log = "/dev/null") {
+        pid_t const pid = support::test_fixtures::start_process(std::move(arguments),
+                                                                support::test_fixtures::environment_with(settings), log)
+                              .value_or(-1);
+        processes_.push_back(pid);
+        return pid;
+    }
+
+    // The one mapped window of the class `name` (WM_CLASS); none while there
+    // is none, and when there are several.
+    std::optional<::Window> window_of_class(std::string const& name) const {
+        std::istringstream ids(
+            support::test_fixtures::output_of("xdotool search --onlyvisible --classname '^" + name + "$' 2>/dev/null"));
+        std::vector<::Window> windows;
+        for (::Window id = 0; ids >> id;)
+            windows.push_back(id);
+        if (windows.size() != 1)
+            return std::nullopt;
+        return windows.front();
+    }
+
+    int windows_of_class(std::string const& name) const {
+        return std::stoi(support::test_fixtures::output_of("xdotool search --onlyvisible --classname '^" + name +
+                                                           "$' 2>/dev/null | wc -l"));
+    }
+
+    // Whether `window` is mapped, its ancestors too.
+    bool viewable(::Window window) const {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display_.get(), window, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    // Whether `upper` is stacked above `lower` (as a window manager's
+    // frames are, where one runs).
+    bool above(::Window upper, ::Window lower) const {
+        std::vector<::Window> const stacking = top_level_windows(); // bottom to top
+        return std::ranges::find(stacking, top_level(upper)) > std::ranges::find(stacking, top_level(lower));
+    }
+
+    // Asks the window manager to minimise `window` (ICCCM's WM_CHANGE_STATE).
+    void minimise(::Window window) const {
+        XIconifyWindow(display_.get(), window, DefaultScreen(display_.get()));
+        XFlush(display_.get());
+    }
+
+    // Asks `window` to close, as its title bar's close button does.
+    void close(::Window window) const {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_.get(), "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_.get(), "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_.get(), window, False, NoEventMask, &event);
+        XFlush(display_.get());
+    }
+
+private:
+    bool start_openbox() {
+        start({"openbox"}, {});
+        Atom const manager = XInternAtom(display_.get(), "WM_S0", False);
+        return support::test_fixtures::eventually([&] { return XGetSelectionOwner(display_.get(), manager) != None; },
+                                                  60s);
+    }
+
+    std::vector<::Window> top_level_windows() const {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display_.get(), DefaultRootWindow(display_.get()), &root, &parent, &children, &count);
+        std::vector<::Window> windows(children, children + count);
+        if (children != nullptr)
+            XFree(children);
+        return windows;
+    }
+
+    ::Window top_level(::Window window) const {
+        for (;;) {
+            ::Window root = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_.get(), window, &root, &parent, &children, &count))
+                return window;
+            if (children != nullptr)
+                XFree(children);
+            if (parent == root)
+                return window;
+            window = parent;
+        }
+    }
+
+    std::optional<std::string> failure_;
+    std::unique_ptr<x11::test_fixtures::PrivateXServer> server_;
+    std::unique_ptr<::Display, int (*)(::Display*)> display_{nullptr, XCloseDisplay};
+    std::vector<pid_t> processes_;
+};
+
+// A second `mirtel --settings` on a display where the settings window is
+// open (from the tray menu, or by hand): no second window, the open one comes
+// to the front, and the second process lasts as long as that window, so that
+// a helper waiting for it restarts only once the window has closed.
+TEST(SettingsWindow, ASecondOneBringsTheOpenOneToTheFrontAndEndsWithIt) {
+    struct Case {
+        char const* name;
+        bool window_manager;
+        bool minimised; // only a window manager brings it back
+    };
+    Case const cases[] = {
+        {"covered, without a window manager", false, false},
+        {"covered, under openbox", true, false},
+        {"minimised, under openbox", true, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsWindowsOnOneDisplay desktop(c.window_manager);
+        ASSERT_FALSE(desktop.failure()) << *desktop.failure();
+        Home const home;
+        support::test_fixtures::TemporaryDirectory const logs("mirtel-settings-logs");
+        std::vector<std::string> const environment{
+            "HOME=" + home.path().string(), "LANGUAGE=en", "MIRTEL_API_BASE_URL=" + unreachable,
+            "MIRTEL_AUTH_BASE_URL=" + unreachable, "LSAN_OPTIONS=detect_leaks=0"};
+        std::filesystem::path const first_log = logs.path() / "first";
+        pid_t const first = desktop.start({MIRTEL_EXECUTABLE, "--settings"}, environment, first_log.string());
+        std::optional<::Window> window;
+        ASSERT_TRUE(support::test_fixtures::eventually(
+            [&] { return (window = desktop.window_of_class("mirtel-settings")).has_value(); }, 60s))
+            << support::test_fixtures::contents_of(first_log);
+        // Another window opens over it.
+        desktop.start({"xlogo", "-geometry", "1280x800+0+0"}, {});
+        std::optional<::Window> cover;
+        ASSERT_TRUE(support::test_fixtures::eventually(
+            [&] { return (cover = desktop.window_of_class("xlogo")) && desktop.above(*cover, *window); }, 60s));
+        if (c.minimised) {
+            desktop.minimise(*window);
+            ASSERT_TRUE(support::test_fixtures::eventually([&] { return !desktop.viewable(*window); }, 60s));
+        }
+
+        std::filesystem::path const second_log = logs.path() / "second";
+        pid_t const second = desktop.start({MIRTEL_EXECUTABLE, "--settings"}, environment, second_log.string());
+        EXPECT_TRUE(support::test_fixtures::eventually(
+            [&] { return desktop.viewable(*window) && desktop.above(*window, *cover); }, 60s))
+            << "the open window comes to the front";
+        EXPECT_EQ(desktop.windows_of_class("mirtel-settings"), 1);
+        EXPECT_EQ(desktop.exit_status(second, 0s), std::nullopt) << "the second waits while the window is open";
+
+        desktop.close(*window);
+        EXPECT_EQ(desktop.exit_status(first), 0);
+        EXPECT_EQ(desktop.exit_status(second), 0) << "the second ends with the window";
+        EXPECT_EQ(mirtel_lines(support::test_fixtures::contents_of(second_log)),
+                  std::vector<std::string>{
+                      "mirtel: the settings window is already open on this display: it is brought to the front"});
+        EXPECT_EQ(desktop.windows_of_class("mirtel-settings"), 0);
     }
 }
 

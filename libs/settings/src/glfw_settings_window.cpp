@@ -4,6 +4,7 @@
 
 #include "settings_app.h"
 #include "settings_style.h"
+#include "x11_glfw_window.h"
 
 #include "mirtel/theme/app_icon.h"
 
@@ -165,7 +166,8 @@ public:
 
 } // namespace
 
-support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account) {
+support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account,
+                                          WindowMade const& window_made) {
     glfwSetErrorCallback(keep_glfw_error);
     // The window cannot outlive its display: when it goes, the process ends
     // as every mode does then, in Mirtel's words and not Xlib's. GLFW opens
@@ -192,6 +194,8 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
         glfwMakeContextCurrent(session.window);
     }
     GLFWwindow* window = session.window;
+    if (window_made)
+        window_made(x11_window_of(window));
     set_icon(window);
     glfwSwapInterval(1);
 

@@ -41,7 +41,10 @@ support::Result<HelperSettings> helper_settings(std::filesystem::path const& hom
 session::RequirementResult<session::Requirements> real_requirements(configuration::Configuration const& configuration,
                                                                     std::shared_ptr<cloud_client::CloudClient> client);
 
-// `mirtel --settings`: the settings window, until it closes.
+// `mirtel --settings`: the settings window, until it closes. One is open on
+// a display at a time: where one is open already, that one is brought to
+// the front instead (one line says so), and this process ends when it
+// closes.
 support::Result<void> run_settings_mode();
 
 // `mirtel`: the account check (the settings window first when no account is

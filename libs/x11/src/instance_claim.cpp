@@ -1,0 +1,184 @@
+#include "mirtel/x11/instance_claim.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+
+namespace mirtel::x11 {
+
+namespace {
+
+// The property of the claim's window that names the window the instance
+// shows.
+constexpr char const* shown_window_property = "_MIRTEL_SHOWN_WINDOW";
+
+// A time of the server's own, as ICCCM asks of a selection's owner: the
+// time of an empty append to a property of `window`, whose PropertyNotify
+// events this connection takes.
+Time server_time(::Display* display, ::Window window, Atom property) {
+    XChangeProperty(display, window, property, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, window, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
+// A property of 32-bit items of `type` (windows, atoms); empty when the
+// window has none, or has gone.
+std::vector<unsigned long> property_items(::Display* display, ::Window window, Atom property, Atom type) {
+    ErrorTrap trap(display);
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual_type, &format, &count, &left,
+                           &data) == Success &&
+        actual_type == type && format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        auto const* values = reinterpret_cast<unsigned long const*>(data);
+        items.assign(values, values + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return items;
+}
+
+// A window manager that has ended leaves its properties on the root window;
+// its check window goes with it.
+bool window_manager_activates_windows(::Display* display) {
+    ::Window const root = DefaultRootWindow(display);
+    Atom const check = atom(display, "_NET_SUPPORTING_WM_CHECK");
+    std::vector<unsigned long> const manager = property_items(display, root, check, XA_WINDOW);
+    if (manager.size() != 1 || property_items(display, manager.front(), check, XA_WINDOW) != manager)
+        return false;
+    std::vector<unsigned long> const supported =
+        property_items(display, root, atom(display, "_NET_SUPPORTED"), XA_ATOM);
+    return std::ranges::find(supported, atom(display, "_NET_ACTIVE_WINDOW")) != supported.end();
+}
+
+void bring_to_front(::Display* display, ::Window window) {
+    if (window_manager_activates_windows(display)) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = atom(display, "_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        // A pager's request, which window managers do not hold back as they
+        // may an application's that would take the focus from the user.
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XFlush(display);
+        return;
+    }
+    // The window may go at any moment, or not be mapped yet (no focus then).
+    ErrorTrap trap(display);
+    XRaiseWindow(display, window);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    (void)trap.sync();
+}
+
+// Waits for the next event; false once the connection has broken.
+bool next_event(::Display* display, XEvent& event, bool const& lost) {
+    while (!lost && XPending(display) == 0) {
+        pollfd readable{ConnectionNumber(display), POLLIN, 0};
+        poll(&readable, 1, -1);
+    }
+    if (lost)
+        return false;
+    XNextEvent(display, &event);
+    return true;
+}
+
+} // namespace
+
+InstanceClaim::InstanceClaim(ClaimConnection connection, XWindow window)
+    : connection_(std::move(connection)), window_(window) {}
+
+void InstanceClaim::publish_window(XWindow window) {
+    ::Display* const display = connection_.display.get();
+    ::Window const value = window;
+    XChangeProperty(display, window_, atom(display, shown_window_property), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(&value), 1);
+    XFlush(display);
+}
+
+RunningInstance::RunningInstance(ClaimConnection connection, XWindow owner)
+    : connection_(std::move(connection)), owner_(owner) {}
+
+// The claim goes exactly when its window does: the claim never gives the
+// selection up otherwise, and the window goes with its connection.
+support::Result<void> RunningInstance::bring_to_front_until_gone() {
+    ::Display* const display = connection_.display.get();
+    bool& lost = *connection_.lost;
+    survive_connection_loss(display, lost); // on this thread
+
+    {
+        ErrorTrap trap(display);
+        XSelectInput(display, owner_, StructureNotifyMask | PropertyChangeMask);
+        if (trap.sync())
+            return {}; // gone already
+    }
+    Atom const shown_window = atom(display, shown_window_property);
+    bool brought = false;
+    for (;;) {
+        if (!brought) {
+            std::vector<unsigned long> const window = property_items(display, owner_, shown_window, XA_WINDOW);
+            if (window.size() == 1) {
+                bring_to_front(display, window.front());
+                brought = true;
+            }
+        }
+        XEvent event;
+        if (!next_event(display, event, lost))
+            return std::unexpected(std::string("the display went away"));
+        if (event.type == DestroyNotify && event.xdestroywindow.window == owner_)
+            return {};
+    }
+}
+
+support::Result<ClaimOutcome> claim_instance(std::string_view kind) {
+    ClaimConnection claim{std::make_unique<bool>(false), MIRTEL_TRY(open_display())};
+    ::Display* const connection = claim.display.get();
+    survive_connection_loss(connection, *claim.lost);
+    int const fd = ConnectionNumber(connection);
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    int const screen = DefaultScreen(connection);
+    Atom const selection = atom(connection, (std::string(kind) + "_S" + std::to_string(screen)).c_str());
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = PropertyChangeMask;
+    ::Window const window = XCreateWindow(connection, RootWindow(connection, screen), -1, -1, 1, 1, 0, CopyFromParent,
+                                          InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+    // Looked at and taken while no other client is served: of several
+    // processes that start at once, the first to be served takes the
+    // selection, and every other one finds it taken. (Taking it and looking
+    // again afterwards would not do: two could each see themselves as the
+    // owner before the later one's request replaced the first.)
+    XGrabServer(connection);
+    ::Window owner = XGetSelectionOwner(connection, selection);
+    if (owner == None) {
+        XSetSelectionOwner(connection, selection, window, server_time(connection, window, selection));
+        owner = XGetSelectionOwner(connection, selection);
+    }
+    XUngrabServer(connection);
+    XSelectInput(connection, window, NoEventMask);
+    XFlush(connection);
+    if (owner == window)
+        return ClaimOutcome(std::in_place_type<InstanceClaim>, std::move(claim), window);
+    XDestroyWindow(connection, window);
+    if (owner == None)
+        return std::unexpected("the X server refuses the selection " + std::string(kind));
+    return ClaimOutcome(std::in_place_type<RunningInstance>, std::move(claim), owner);
+}
+
+} // namespace mirtel::x11
