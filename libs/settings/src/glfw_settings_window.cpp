@@ -7,12 +7,9 @@
 #include "x11_glfw_window.h"
 
 #include "mirtel/theme/app_icon.h"
-
 #include "mirtel/x11/display.h"
 
 #include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -182,7 +179,7 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
         session.initialised = glfwInit() == GLFW_TRUE;
         if (!session.initialised)
             return std::unexpected(glfw_failure("the window system cannot be used"));
-        x11::XDisplay* const display = glfwGetX11Display();
+        x11::XDisplay* const display = x11_display_of_glfw();
         x11::end_on_connection_loss(display, display_loss);
         watch.watch(display);
 

@@ -6,6 +6,10 @@
 
 namespace mirtel::settings {
 
+x11::XDisplay* x11_display_of_glfw() {
+    return glfwGetX11Display();
+}
+
 unsigned long x11_window_of(GLFWwindow* window) {
     return glfwGetX11Window(window);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "mirtel/x11/display.h"
+
 struct GLFWwindow;
 
 namespace mirtel::settings {
 
-// The X11 window behind a GLFW window (GLFW runs on X11 here).
+// GLFW runs on X11 here: the connection it opened in glfwInit, and the X11
+// window behind one of its windows.
+x11::XDisplay* x11_display_of_glfw();
 unsigned long x11_window_of(GLFWwindow* window);
 
 } // namespace mirtel::settings
