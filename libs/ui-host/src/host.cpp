@@ -31,8 +31,8 @@ support::Result<std::unique_ptr<Host>> Host::create(X11Host& x11, GlxVisual cons
                                                     ui::InterfaceTexts const& texts,
                                                     std::future<std::unique_ptr<ImFontAtlas>> baking) {
     std::unique_ptr<GlWindow> overlay =
-        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, frame_of(x11.primary_monitor()), texts.overlay_title,
-                                    ui::helper_faces, std::move(baking)));
+        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, x11::WindowType::Dock, frame_of(x11.primary_monitor()),
+                                    texts.overlay_title, ui::helper_faces, std::move(baking)));
     overlay->show();
     return std::unique_ptr<Host>(new Host(x11, std::move(overlay), std::move(published), std::move(commands), texts));
 }
