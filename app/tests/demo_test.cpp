@@ -257,6 +257,45 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contents_of(log_);
 }
 
+// A session starts its programs in no fixed order: started before the
+// compositing manager, the demonstration waits hidden, says so once, and
+// shows its steps once one starts.
+TEST(DemonstrationBeforeTheCompositor, ShowsItsStepsOnceOneStarts) {
+    auto server = x11::test_fixtures::PrivateXServer::start(
+        {.width = screen_width, .height = screen_height, .compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    pid_t const background = start({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1920x1080+0+0"});
+    ASSERT_TRUE(eventually([] { return visible_window("^xlogo$").has_value(); }));
+    support::test_fixtures::TemporaryDirectory const directory("mirtel-before-the-compositor");
+    std::filesystem::path const log = directory.path() / "mirtel.log";
+    pid_t const mirtel = start({MIRTEL_EXECUTABLE, "--demo"}, log.string());
+    ASSERT_GT(mirtel, 0);
+    std::string const waiting =
+        "mirtel: the helper is hidden: no compositing manager runs on this display; it shows again when one starts\n";
+    ASSERT_TRUE(eventually([&] { return contents_of(log).find(waiting) != std::string::npos; })) << contents_of(log);
+    EXPECT_FALSE(visible_window("^Mirtel \\(guida\\)$")) << "no black screen over the desktop";
+
+    ASSERT_TRUE((*server)->start_compositor());
+    (*server)->run("xdotool keydown F12 sleep 1 keyup F12");
+    EXPECT_TRUE(eventually([&] { return contents_of(log).find("[voce] Fai doppio clic qui.") != std::string::npos; }))
+        << contents_of(log);
+    std::array<int, 3> target;
+    std::array<int, 3> elsewhere;
+    EXPECT_TRUE(eventually([&] {
+        target = screen_colour(134, 389);
+        elsewhere = screen_colour(1000, 900);
+        return target == std::array<int, 3>{128, 128, 128} && elsewhere[0] < 100;
+    })) << "target "
+        << target[0] << "; elsewhere " << elsewhere[0];
+    (*server)->run("import -window root " + std::string(testing::TempDir()) + "demo-after-the-compositor.png");
+    std::string const said = contents_of(log);
+    EXPECT_EQ(said.find(waiting), said.rfind(waiting)) << "said once";
+
+    kill(mirtel, SIGKILL);
+    waitpid(mirtel, nullptr, 0);
+    support::test_fixtures::end_process(background);
+}
+
 // The X server ends under the helper (it crashed, or the user logged out):
 // the helper ends once, with one line and a failing status, never by a
 // signal, whether it rested or showed a step.

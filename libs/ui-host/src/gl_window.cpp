@@ -64,9 +64,6 @@ support::Result<std::unique_ptr<GlWindow>> GlWindow::create(X11Host& host, GlxVi
                                                             std::string_view title,
                                                             std::span<ui::BakedFace const> faces,
                                                             std::future<std::unique_ptr<ImFontAtlas>> baking) {
-    if (!host.compositing_manager_runs())
-        return std::unexpected(std::string("the window's surface cannot be transparent: no compositing manager runs "
-                                           "on this display (start one, such as xcompmgr or picom)"));
     std::unique_ptr<GlWindow> window(new GlWindow(host, level, frame, faces));
     MIRTEL_TRY(window->start(visual, type, title, std::move(baking)));
     return window;

@@ -62,9 +62,9 @@ inline constexpr int menu_level = 27;
 class GlWindow final : public HostedWindow {
 public:
     // Hidden until show(); takes no clicks until set_input_area(). `type`
-    // tells window managers and compositing managers what it is. "the
-    // window's surface cannot be transparent: …" without a compositing
-    // manager, and the GLX and renderer failures.
+    // tells window managers and compositing managers what it is. Made
+    // without a compositing manager too: it then shows black where it is
+    // transparent. The GLX and renderer failures.
     // `faces` are the fonts its texts are drawn with; they live as long as
     // the program. `baking` (if valid) gives their atlas, baked meanwhile
     // (bake_fonts_meanwhile()); else the window bakes it.

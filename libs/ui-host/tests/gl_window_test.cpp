@@ -453,11 +453,17 @@ protected:
     void SetUp() override { start({.compositing = false}); }
 };
 
-TEST_F(HelperWindowsWithoutCompositing, WindowsCannotBeTransparent) {
-    auto overlay = create(overlay_level, {0, 0, 400, 300});
-    ASSERT_FALSE(overlay);
-    EXPECT_EQ(overlay.error(), "the window's surface cannot be transparent: no compositing manager runs on this "
-                               "display (start one, such as xcompmgr or picom)");
+// The overlay waits hidden for a compositing manager, and the tray menu
+// opens all the same (black where it would be transparent), so that the
+// user can quit.
+TEST_F(HelperWindowsWithoutCompositing, WindowsAreMadeAndDrawnAllTheSame) {
+    auto menu = create(menu_level, {100, 100, 300, 200}, x11::WindowType::PopupMenu);
+    ASSERT_TRUE(menu) << menu.error();
+    (*menu)->show();
+    (*menu)->paint(0.0, paint_square);
+    XSync(other_, False);
+    Argb const painted = pixel((*menu)->x_window(), 70, 70);
+    EXPECT_TRUE(near(painted, {128, 128, 64, 0}, 1)) << painted;
 }
 
 TEST(X11HostWithoutDisplay, IsNoGraphicsAdapter) {

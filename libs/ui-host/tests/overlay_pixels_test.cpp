@@ -241,41 +241,66 @@ TEST_F(OverlayPixels, AClickOnThePanelWhileThinkingIsNotAClickOnTheScreen) {
 }
 
 // Without a compositing manager the transparent overlay would turn the
-// screen black: it hides, says why once, and comes back with a compositor.
+// screen black: it hides, says why once, and shows with a compositor,
+// whether the one that ran has stopped or none ran when the helper started
+// (a session starts its programs in no fixed order).
 TEST_F(OverlayPixels, TheOverlayWaitsHiddenWhileNoCompositingManagerRuns) {
+    struct Case {
+        char const* name;
+        bool compositor_at_start;
+    };
+    Case const cases[] = {
+        {"the compositing manager stops while the helper shows a step", true},
+        {"the helper starts before the compositing manager", false},
+    };
     ASSERT_EQ(server_->run("xlogo -bg '#808080' -fg '#808080' -geometry 1920x1080+0+0 >/dev/null 2>&1 &"), 0);
-    show({scan_button_step(), SpeechState::Silent}, {0.5, 1.0, 2.2});
     auto const screen = [&] {
         Pixel pixel = this->pixel(DefaultRootWindow(reader_), 100, 100);
         pixel.a = 255;
         return pixel;
     };
-    double time = 2.2;
+    // Frames as the main loop runs them: when the host wants one, and when
+    // the last one asked to be drawn again.
+    double time = 0.0;
+    RedrawDelay redraw = no_redraw;
     auto const frames_until = [&](std::function<bool()> const& done) {
         return support::test_fixtures::eventually(
             [&] {
                 run_->x11->handle_events();
-                if (run_->host->wants_frame())
-                    last_ = run_->frame(time += 0.05);
+                if (run_->host->wants_frame() || redraw != no_redraw)
+                    redraw = run_->host->frame(time += 0.05);
                 return done();
             },
             std::chrono::seconds(20));
     };
     // Dimmed: grey 128 under (6, 7, 10, 153).
     ui::Colour const dimmed_grey{57, 58, 61, 255};
-    ASSERT_TRUE(frames_until([&] { return near(screen(), dimmed_grey, 2); })) << screen();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_.reset();
+        ASSERT_TRUE(server_->start_compositor());
+        testing::internal::CaptureStderr();
+        if (c.compositor_at_start) {
+            show({scan_button_step(), SpeechState::Silent}, {0.5, 1.0, 2.2});
+            time = 2.2;
+            ASSERT_TRUE(frames_until([&] { return near(screen(), dimmed_grey, 2); })) << screen();
+            server_->stop_compositor();
+        } else {
+            server_->stop_compositor();
+            show({scan_button_step(), SpeechState::Silent}, {0.5});
+            time = 0.5;
+        }
+        redraw = no_redraw;
+        EXPECT_TRUE(frames_until([&] { return !run_->host->overlay().visible(); }));
+        EXPECT_TRUE(frames_until([&] { return near(screen(), ui::Colour{128, 128, 128, 255}, 0); })) << screen();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "mirtel: the helper is hidden: no compositing manager runs on this display; it shows again when one "
+                  "starts\n");
 
-    testing::internal::CaptureStderr();
-    server_->stop_compositor();
-    EXPECT_TRUE(frames_until([&] { return !run_->host->overlay().visible(); }));
-    EXPECT_TRUE(frames_until([&] { return near(screen(), ui::Colour{128, 128, 128, 255}, 0); })) << screen();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "mirtel: the helper is hidden: no compositing manager runs on this display; it shows again when one "
-              "starts\n");
-
-    ASSERT_TRUE(server_->start_compositor());
-    EXPECT_TRUE(frames_until([&] { return run_->host->overlay().visible() && near(screen(), dimmed_grey, 2); }))
-        << screen();
+        ASSERT_TRUE(server_->start_compositor());
+        EXPECT_TRUE(frames_until([&] { return run_->host->overlay().visible() && near(screen(), dimmed_grey, 2); }))
+            << screen();
+    }
 }
 
 // A manual step of 100 KB: the panel stays within the screen, its text cut
