@@ -7,6 +7,8 @@
 #include "subprocess.h"
 #include "temporary_directory.h"
 
+#include "mirtel/x11/display.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -296,9 +298,30 @@ TEST(DemonstrationBeforeTheCompositor, ShowsItsStepsOnceOneStarts) {
     support::test_fixtures::end_process(background);
 }
 
+// Another client of the desktop's (a panel, an application), connected
+// after the compositing manager and before the helper: the server closes
+// its connection between theirs as it ends.
+class OtherClient {
+public:
+    OtherClient() {
+        if (auto display = x11::open_display()) {
+            display_ = std::move(*display);
+            x11::survive_connection_loss(display_.get(), lost_);
+        }
+    }
+    bool connected() const { return display_ != nullptr; }
+
+private:
+    bool lost_ = false;
+    x11::DisplayConnection display_;
+};
+
 // The X server ends under the helper (it crashed, or the user logged out):
 // the helper ends once, with one line and a failing status, never by a
-// signal, whether it rested or showed a step.
+// signal, whether it rested or showed a step. At a logout the server ends
+// the compositing manager's connection before the other clients' and the
+// helper's: that the compositor went is no news then. The helper is at
+// rest, waiting for the X connection, as it mostly is when a session ends.
 TEST(DisplayGoes, TheHelperEndsOnceWithOneLine) {
     struct Case {
         char const* name;
@@ -315,6 +338,8 @@ TEST(DisplayGoes, TheHelperEndsOnceWithOneLine) {
         SCOPED_TRACE(c.name);
         auto server = x11::test_fixtures::PrivateXServer::start({.width = screen_width, .height = screen_height});
         ASSERT_TRUE(server) << server.error();
+        OtherClient const other;
+        ASSERT_TRUE(other.connected());
         support::test_fixtures::TemporaryDirectory const directory("mirtel-display-goes");
         std::filesystem::path const log = directory.path() / "mirtel.log";
         pid_t const mirtel = start({MIRTEL_EXECUTABLE, "--demo"}, log.string());
@@ -327,6 +352,13 @@ TEST(DisplayGoes, TheHelperEndsOnceWithOneLine) {
             ASSERT_TRUE(eventually([&] {
                 return contents_of(log).find("[voce] Fai doppio clic qui.") != std::string::npos;
             })) << contents_of(log);
+            ASSERT_TRUE(eventually([] { return resting_input_area("^Mirtel \\(guida\\)$").has_value(); }));
+        } else {
+            // At rest: the overlay has shrunk to a pixel.
+            ASSERT_TRUE(eventually([] {
+                std::optional<WindowGeometry> const overlay = visible_window("^Mirtel \\(guida\\)$");
+                return overlay && overlay->width == 1;
+            }));
         }
         std::size_t const before = contents_of(log).size();
         (*server)->stop_server(c.signal);

@@ -95,6 +95,11 @@ void Host::wait_for_compositing_manager() {
     if (waiting_told_)
         return;
     waiting_told_ = true;
+    // An X server that shuts down (at logout) closes the compositing
+    // manager's connection before the helper's, and answers no request in
+    // between: a round trip tells a display that goes, which ends the helper
+    // with its own line, from a compositing manager that stopped alone.
+    XSync(x11_.display(), False);
     support::write_diagnostic(
         "the helper is hidden: no compositing manager runs on this display; it shows again when one starts");
 }
