@@ -7,6 +7,8 @@
 #include "subprocess.h"
 #include "temporary_directory.h"
 
+#include "mirtel/x11/display.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -282,9 +284,69 @@ TEST_F(Demonstration, ASecondStartSaysThatMirtelRunsAndLeavesTheFirstAlone) {
     EXPECT_TRUE(said("Fai doppio clic qui. Si apre il programma dello scanner.")) << contents_of(log_);
 }
 
+// A session starts its programs in no fixed order: started before the
+// compositing manager, the demonstration waits hidden, says so once, and
+// shows its steps once one starts.
+TEST(DemonstrationBeforeTheCompositor, ShowsItsStepsOnceOneStarts) {
+    auto server = x11::test_fixtures::PrivateXServer::start(
+        {.width = screen_width, .height = screen_height, .compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    pid_t const background = start({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1920x1080+0+0"});
+    ASSERT_TRUE(eventually([] { return visible_window("^xlogo$").has_value(); }));
+    support::test_fixtures::TemporaryDirectory const directory("mirtel-before-the-compositor");
+    std::filesystem::path const log = directory.path() / "mirtel.log";
+    pid_t const mirtel = start({MIRTEL_EXECUTABLE, "--demo"}, log.string());
+    ASSERT_GT(mirtel, 0);
+    std::string const waiting =
+        "mirtel: the helper is hidden: no compositing manager runs on this display; it shows again when one starts\n";
+    ASSERT_TRUE(eventually([&] { return contents_of(log).find(waiting) != std::string::npos; })) << contents_of(log);
+    EXPECT_FALSE(visible_window("^Mirtel \\(guida\\)$")) << "no black screen over the desktop";
+
+    ASSERT_TRUE((*server)->start_compositor());
+    (*server)->run("xdotool keydown F12 sleep 1 keyup F12");
+    EXPECT_TRUE(eventually([&] { return contents_of(log).find("[voce] Fai doppio clic qui.") != std::string::npos; }))
+        << contents_of(log);
+    std::array<int, 3> target;
+    std::array<int, 3> elsewhere;
+    EXPECT_TRUE(eventually([&] {
+        target = screen_colour(134, 389);
+        elsewhere = screen_colour(1000, 900);
+        return target == std::array<int, 3>{128, 128, 128} && elsewhere[0] < 100;
+    })) << "target "
+        << target[0] << "; elsewhere " << elsewhere[0];
+    (*server)->run("import -window root " + std::string(testing::TempDir()) + "demo-after-the-compositor.png");
+    std::string const said = contents_of(log);
+    EXPECT_EQ(said.find(waiting), said.rfind(waiting)) << "said once";
+
+    kill(mirtel, SIGKILL);
+    waitpid(mirtel, nullptr, 0);
+    support::test_fixtures::end_process(background);
+}
+
+// Another client of the desktop's (a panel, an application), connected
+// after the compositing manager and before the helper: the server closes
+// its connection between theirs as it ends.
+class OtherClient {
+public:
+    OtherClient() {
+        if (auto display = x11::open_display()) {
+            display_ = std::move(*display);
+            x11::survive_connection_loss(display_.get(), lost_);
+        }
+    }
+    bool connected() const { return display_ != nullptr; }
+
+private:
+    bool lost_ = false;
+    x11::DisplayConnection display_;
+};
+
 // The X server ends under the helper (it crashed, or the user logged out):
 // the helper ends once, with one line and a failing status, never by a
-// signal, whether it rested or showed a step.
+// signal, whether it rested or showed a step. At a logout the server ends
+// the compositing manager's connection before the other clients' and the
+// helper's: that the compositor went is no news then. The helper is at
+// rest, waiting for the X connection, as it mostly is when a session ends.
 TEST(DisplayGoes, TheHelperEndsOnceWithOneLine) {
     struct Case {
         char const* name;
@@ -301,6 +363,8 @@ TEST(DisplayGoes, TheHelperEndsOnceWithOneLine) {
         SCOPED_TRACE(c.name);
         auto server = x11::test_fixtures::PrivateXServer::start({.width = screen_width, .height = screen_height});
         ASSERT_TRUE(server) << server.error();
+        OtherClient const other;
+        ASSERT_TRUE(other.connected());
         support::test_fixtures::TemporaryDirectory const directory("mirtel-display-goes");
         std::filesystem::path const log = directory.path() / "mirtel.log";
         pid_t const mirtel = start({MIRTEL_EXECUTABLE, "--demo"}, log.string());
@@ -313,6 +377,13 @@ TEST(DisplayGoes, TheHelperEndsOnceWithOneLine) {
             ASSERT_TRUE(eventually([&] {
                 return contents_of(log).find("[voce] Fai doppio clic qui.") != std::string::npos;
             })) << contents_of(log);
+            ASSERT_TRUE(eventually([] { return resting_input_area("^Mirtel \\(guida\\)$").has_value(); }));
+        } else {
+            // At rest: the overlay has shrunk to a pixel.
+            ASSERT_TRUE(eventually([] {
+                std::optional<WindowGeometry> const overlay = visible_window("^Mirtel \\(guida\\)$");
+                return overlay && overlay->width == 1;
+            }));
         }
         std::size_t const before = contents_of(log).size();
         (*server)->stop_server(c.signal);

@@ -60,21 +60,19 @@ XRectangle input_rectangle(ui::Rect const& area, WindowFrame const& frame) {
 } // namespace
 
 support::Result<std::unique_ptr<GlWindow>> GlWindow::create(X11Host& host, GlxVisual const& visual, int level,
-                                                            WindowFrame frame, std::string_view title,
+                                                            x11::WindowType type, WindowFrame frame,
+                                                            std::string_view title,
                                                             std::span<ui::BakedFace const> faces,
                                                             std::future<std::unique_ptr<ImFontAtlas>> baking) {
-    if (!host.compositing_manager_runs())
-        return std::unexpected(std::string("the window's surface cannot be transparent: no compositing manager runs "
-                                           "on this display (start one, such as xcompmgr or picom)"));
     std::unique_ptr<GlWindow> window(new GlWindow(host, level, frame, faces));
-    MIRTEL_TRY(window->start(visual, title, std::move(baking)));
+    MIRTEL_TRY(window->start(visual, type, title, std::move(baking)));
     return window;
 }
 
 GlWindow::GlWindow(X11Host& host, int level, WindowFrame frame, std::span<ui::BakedFace const> faces)
     : host_(host), level_(level), faces_(faces), frame_(frame), cursor_(ImGuiMouseCursor_Arrow) {}
 
-support::Result<void> GlWindow::start(GlxVisual const& visual, std::string_view title,
+support::Result<void> GlWindow::start(GlxVisual const& visual, x11::WindowType type, std::string_view title,
                                       std::future<std::unique_ptr<ImFontAtlas>> baking) {
     ::Display* const display = host_.display();
     x11::ErrorTrap trap(display);
@@ -91,6 +89,7 @@ support::Result<void> GlWindow::start(GlxVisual const& visual, std::string_view 
                             visual.visual.visual,
                             CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
     x11::set_window_title(display, window_, title);
+    x11::set_drawn_window_properties(display, window_, type);
     refuse_focus(display, window_);
     // The cursor a frame starts from; paint() changes it only on a change.
     XDefineCursor(display, window_, host_.arrow_cursor());

@@ -7,6 +7,7 @@
 #include "mirtel/support/result.h"
 #include "mirtel/ui/fonts.h"
 #include "mirtel/ui/geometry.h"
+#include "mirtel/x11/window_properties.h"
 #include "x11_host.h"
 
 #include <functional>
@@ -60,14 +61,16 @@ inline constexpr int menu_level = 27;
 // its input area. Main thread only.
 class GlWindow final : public HostedWindow {
 public:
-    // Hidden until show(); takes no clicks until set_input_area(). "the
-    // window's surface cannot be transparent: …" without a compositing
-    // manager, and the GLX and renderer failures.
+    // Hidden until show(); takes no clicks until set_input_area(). `type`
+    // tells window managers and compositing managers what it is. Made
+    // without a compositing manager too: it then shows black where it is
+    // transparent. The GLX and renderer failures.
     // `faces` are the fonts its texts are drawn with; they live as long as
     // the program. `baking` (if valid) gives their atlas, baked meanwhile
     // (bake_fonts_meanwhile()); else the window bakes it.
     static support::Result<std::unique_ptr<GlWindow>> create(X11Host& host, GlxVisual const& visual, int level,
-                                                             WindowFrame frame, std::string_view title,
+                                                             x11::WindowType type, WindowFrame frame,
+                                                             std::string_view title,
                                                              std::span<ui::BakedFace const> faces,
                                                              std::future<std::unique_ptr<ImFontAtlas>> baking = {});
     ~GlWindow() override;
@@ -118,7 +121,7 @@ public:
 
 private:
     GlWindow(X11Host& host, int level, WindowFrame frame, std::span<ui::BakedFace const> faces);
-    support::Result<void> start(GlxVisual const& visual, std::string_view title,
+    support::Result<void> start(GlxVisual const& visual, x11::WindowType type, std::string_view title,
                                 std::future<std::unique_ptr<ImFontAtlas>> baking);
     void update_cursor();
 

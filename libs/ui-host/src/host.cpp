@@ -31,9 +31,11 @@ support::Result<std::unique_ptr<Host>> Host::create(X11Host& x11, GlxVisual cons
                                                     ui::InterfaceTexts const& texts,
                                                     std::future<std::unique_ptr<ImFontAtlas>> baking) {
     std::unique_ptr<GlWindow> overlay =
-        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, frame_of(x11.primary_monitor()), texts.overlay_title,
-                                    ui::helper_faces, std::move(baking)));
-    overlay->show();
+        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, x11::WindowType::Dock, frame_of(x11.primary_monitor()),
+                                    texts.overlay_title, ui::helper_faces, std::move(baking)));
+    // Without a compositing manager it stays hidden; the first frame says why.
+    if (x11.compositing_manager_runs())
+        overlay->show();
     return std::unique_ptr<Host>(new Host(x11, std::move(overlay), std::move(published), std::move(commands), texts));
 }
 
@@ -51,16 +53,14 @@ void Host::load_mascot() {
 
 RedrawDelay Host::frame(double time) {
     // Without a compositing manager the transparent overlay would cover the
-    // screen in black: it waits, unmapped, for one to start. The session
-    // goes on meanwhile, and a step is still read aloud.
+    // screen in black: it waits, unmapped, for one to start, whether none
+    // ran when the helper started or the one that ran has stopped. The
+    // session goes on meanwhile, and a step is still read aloud.
     if (!x11_.compositing_manager_runs()) {
-        if (overlay_->visible()) {
-            overlay_->hide();
-            support::write_diagnostic("the helper is hidden: no compositing manager runs on this display; it shows "
-                                      "again when one starts");
-        }
+        wait_for_compositing_manager();
         return no_redraw;
     }
+    waiting_told_ = false;
     if (!overlay_->visible())
         overlay_->show();
     // A parked helper has faded out, and nothing shows again before a
@@ -88,6 +88,20 @@ RedrawDelay Host::frame(double time) {
     // The helper's first frame is out: what it shows later is made now.
     load_mascot();
     return delay;
+}
+
+void Host::wait_for_compositing_manager() {
+    overlay_->hide();
+    if (waiting_told_)
+        return;
+    waiting_told_ = true;
+    // An X server that shuts down (at logout) closes the compositing
+    // manager's connection before the helper's, and answers no request in
+    // between: a round trip tells a display that goes, which ends the helper
+    // with its own line, from a compositing manager that stopped alone.
+    XSync(x11_.display(), False);
+    support::write_diagnostic(
+        "the helper is hidden: no compositing manager runs on this display; it shows again when one starts");
 }
 
 // With nothing to show, the full-screen window's buffers (a back buffer and

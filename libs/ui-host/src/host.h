@@ -26,8 +26,8 @@ namespace mirtel::ui_host {
 // their own. Main thread only.
 class Host {
 public:
-    // The overlay window, mapped; its fonts from `baking` when given
-    // (bake_fonts_meanwhile() of ui::helper_faces).
+    // The overlay window, mapped while a compositing manager runs; its fonts
+    // from `baking` when given (bake_fonts_meanwhile() of ui::helper_faces).
     static support::Result<std::unique_ptr<Host>>
     create(X11Host& x11, GlxVisual const& visual, session::PublishedState published, session::CommandSender commands,
            ui::InterfaceTexts const& texts, std::future<std::unique_ptr<ImFontAtlas>> baking = {});
@@ -58,6 +58,8 @@ private:
     Host(X11Host& x11, std::unique_ptr<GlWindow> overlay, session::PublishedState published,
          session::CommandSender commands, ui::InterfaceTexts const& texts);
     RedrawDelay paint(double time, BaseLayer& base, ui::ScreenGeometry const& geometry);
+    // Hides the overlay while no compositing manager runs and says so once.
+    void wait_for_compositing_manager();
     void park(WindowFrame const& display);
     void load_mascot();
 
@@ -74,6 +76,8 @@ private:
     // The last frame painted nothing at all.
     bool drew_nothing_ = false;
     bool parked_ = false;
+    // The helper said it waits for a compositing manager.
+    bool waiting_told_ = false;
     // The mascot's images are decoded and uploaded once the first frame is
     // out, or before the first frame that shows the helper.
     bool mascot_loaded_ = false;

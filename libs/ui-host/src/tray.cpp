@@ -66,8 +66,9 @@ void Tray::open_menu(ui::Rect const& icon) {
     ::Display* display = x11_.display();
     ui::Vec2 const size = ui::tray_menu_size(entries_);
     if (!menu_) {
-        support::Result<std::unique_ptr<GlWindow>> made = GlWindow::create(
-            x11_, visual_, menu_level, {0.0, 0.0, size.x, size.y}, texts_.product_name, ui::tray_menu_faces);
+        support::Result<std::unique_ptr<GlWindow>> made =
+            GlWindow::create(x11_, visual_, menu_level, x11::WindowType::PopupMenu, {0.0, 0.0, size.x, size.y},
+                             texts_.product_name, ui::tray_menu_faces);
         if (!made) {
             support::write_diagnostic("the tray menu: " + made.error());
             return;

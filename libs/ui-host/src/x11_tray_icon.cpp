@@ -1,6 +1,7 @@
 #include "x11_tray_icon.h"
 
 #include "mirtel/x11/display.h"
+#include "mirtel/x11/window_properties.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -41,6 +42,7 @@ std::unique_ptr<X11TrayIcon> X11TrayIcon::create(X11Host const& host, ui::RgbaIm
                                           InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
     // X trays show no tooltip bubble: the tooltip is the icon window's name.
     x11::set_window_title(display, window, tooltip);
+    x11::set_window_identity(display, window);
     std::array<long, 2> const info{xembed_version, xembed_mapped};
     XChangeProperty(display, window, host.atoms().xembed_info, host.atoms().xembed_info, 32, PropModeReplace,
                     reinterpret_cast<unsigned char const*>(info.data()), 2);

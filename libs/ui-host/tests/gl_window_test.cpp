@@ -10,6 +10,7 @@
 #include "private_x_server.h"
 
 #include "gl_driver.h"
+#include "window_identity.h"
 #include <imgui.h>
 
 #include <X11/Xlib.h>
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace mirtel::ui_host {
 namespace {
@@ -164,8 +166,9 @@ protected:
         });
     }
 
-    support::Result<std::unique_ptr<GlWindow>> create(int level, WindowFrame frame) {
-        return GlWindow::create(*host_, visual_, level, frame, "Mirtel (guide)", ui::helper_faces);
+    support::Result<std::unique_ptr<GlWindow>> create(int level, WindowFrame frame,
+                                                      x11::WindowType type = x11::WindowType::Dock) {
+        return GlWindow::create(*host_, visual_, level, type, frame, "Mirtel (guide)", ui::helper_faces);
     }
 
     std::unique_ptr<PrivateXServer> server_;
@@ -321,7 +324,7 @@ TEST_F(HelperWindows, AWindowTakesClicksOnlyInsideItsInputArea) {
 TEST_F(HelperWindows, TheMenuStaysAboveTheOverlayAndBothAboveWindowsMappedLater) {
     auto overlay = create(overlay_level, {0, 0, 1920, 1080});
     ASSERT_TRUE(overlay) << overlay.error();
-    auto menu = create(menu_level, {0, 0, 1, 1});
+    auto menu = create(menu_level, {0, 0, 1, 1}, x11::WindowType::PopupMenu);
     ASSERT_TRUE(menu) << menu.error();
     EXPECT_FALSE((*menu)->visible());
     (*menu)->set_frame({600, 400, 300, 200});
@@ -397,6 +400,34 @@ TEST_F(HelperWindows, TheCursorIsThePointingHandWhileTheGuiAsksForIt) {
     EXPECT_EQ(shown_cursor(other_), arrow);
 }
 
+// Window managers, compositing managers and their users' rules know the
+// helper's windows by these; the overlay's title changes with the language.
+TEST_F(HelperWindows, SayWhatTheyAreAndWhoseTheyAre) {
+    std::vector<std::string> common = test_support::identity_lines();
+    common.push_back("_NET_WM_WINDOW_OPACITY(CARDINAL) = 4294967295\n");
+    common.push_back("_GTK_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0\n");
+    struct Case {
+        char const* name;
+        int level;
+        x11::WindowType type;
+        char const* type_line;
+    };
+    Case const cases[] = {
+        {"overlay", overlay_level, x11::WindowType::Dock, "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DOCK\n"},
+        {"menu", menu_level, x11::WindowType::PopupMenu,
+         "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_POPUP_MENU\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = create(c.level, {0, 0, 300, 200}, c.type);
+        ASSERT_TRUE(window) << window.error();
+        std::string const properties = test_support::xprop_of((*window)->x_window());
+        for (std::string const& line : common)
+            EXPECT_NE(properties.find(line), std::string::npos) << line << properties;
+        EXPECT_NE(properties.find(c.type_line), std::string::npos) << properties;
+    }
+}
+
 TEST_F(HelperWindows, AWindowIsNeverSmallerThanOnePixel) {
     auto panel = create(menu_level, {0, 0, 1, 1});
     ASSERT_TRUE(panel) << panel.error();
@@ -422,11 +453,17 @@ protected:
     void SetUp() override { start({.compositing = false}); }
 };
 
-TEST_F(HelperWindowsWithoutCompositing, WindowsCannotBeTransparent) {
-    auto overlay = create(overlay_level, {0, 0, 400, 300});
-    ASSERT_FALSE(overlay);
-    EXPECT_EQ(overlay.error(), "the window's surface cannot be transparent: no compositing manager runs on this "
-                               "display (start one, such as xcompmgr or picom)");
+// The overlay waits hidden for a compositing manager, and the tray menu
+// opens all the same (black where it would be transparent), so that the
+// user can quit.
+TEST_F(HelperWindowsWithoutCompositing, WindowsAreMadeAndDrawnAllTheSame) {
+    auto menu = create(menu_level, {100, 100, 300, 200}, x11::WindowType::PopupMenu);
+    ASSERT_TRUE(menu) << menu.error();
+    (*menu)->show();
+    (*menu)->paint(0.0, paint_square);
+    XSync(other_, False);
+    Argb const painted = pixel((*menu)->x_window(), 70, 70);
+    EXPECT_TRUE(near(painted, {128, 128, 64, 0}, 1)) << painted;
 }
 
 TEST(X11HostWithoutDisplay, IsNoGraphicsAdapter) {

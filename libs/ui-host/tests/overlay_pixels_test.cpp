@@ -4,6 +4,7 @@
 #include "host_run.h"
 #include "private_x_server.h"
 #include "subprocess.h"
+#include "temporary_directory.h"
 
 #include "gl_driver.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,18 +50,26 @@ bool near(Pixel const& p, ui::Colour expected, int tolerance = 1) {
 // (premultiplied, as the compositing manager takes them).
 class OverlayPixels : public testing::Test {
 protected:
-    void SetUp() override {
-        auto server = PrivateXServer::start();
-        ASSERT_TRUE(server) << server.error();
-        server_ = std::move(*server);
-        reader_ = XOpenDisplay(server_->display_name().c_str());
-        ASSERT_NE(reader_, nullptr);
-    }
+    void SetUp() override { start_server({}); }
     void TearDown() override {
         test_support::keep_gl_driver_loaded();
         run_.reset();
         if (reader_ != nullptr)
             XCloseDisplay(reader_);
+    }
+
+    // A server of its own, and a connection to read it.
+    void start_server(x11::test_fixtures::XServerOptions options) {
+        run_.reset();
+        if (reader_ != nullptr)
+            XCloseDisplay(reader_);
+        reader_ = nullptr;
+        server_.reset();
+        auto server = PrivateXServer::start(std::move(options));
+        ASSERT_TRUE(server) << server.error();
+        server_ = std::move(*server);
+        reader_ = XOpenDisplay(server_->display_name().c_str());
+        ASSERT_NE(reader_, nullptr);
     }
 
     void show(session::State state, std::initializer_list<double> times) {
@@ -81,6 +91,23 @@ protected:
         return {static_cast<int>(value >> 16 & 0xFF), static_cast<int>(value >> 8 & 0xFF),
                 static_cast<int>(value & 0xFF), static_cast<int>(value >> 24 & 0xFF)};
     }
+    // The values of a rectangle of the window's pixels, row by row.
+    std::vector<unsigned long> pixels(unsigned long window, ui::Rect const& area) {
+        XSync(reader_, False);
+        auto const width = static_cast<unsigned>(area.width());
+        auto const height = static_cast<unsigned>(area.height());
+        std::vector<unsigned long> values;
+        XImage* image = XGetImage(reader_, window, static_cast<int>(area.min.x), static_cast<int>(area.min.y), width,
+                                  height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return values;
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+                values.push_back(XGetPixel(image, static_cast<int>(x), static_cast<int>(y)));
+        XDestroyImage(image);
+        return values;
+    }
+
     Pixel overlay_pixel(float x, float y) {
         return pixel(run_->host->overlay().x_window(), static_cast<int>(x), static_cast<int>(y));
     }
@@ -241,41 +268,163 @@ TEST_F(OverlayPixels, AClickOnThePanelWhileThinkingIsNotAClickOnTheScreen) {
 }
 
 // Without a compositing manager the transparent overlay would turn the
-// screen black: it hides, says why once, and comes back with a compositor.
+// screen black: it hides, says why once, and shows with a compositor,
+// whether the one that ran has stopped or none ran when the helper started
+// (a session starts its programs in no fixed order).
 TEST_F(OverlayPixels, TheOverlayWaitsHiddenWhileNoCompositingManagerRuns) {
+    struct Case {
+        char const* name;
+        bool compositor_at_start;
+    };
+    Case const cases[] = {
+        {"the compositing manager stops while the helper shows a step", true},
+        {"the helper starts before the compositing manager", false},
+    };
     ASSERT_EQ(server_->run("xlogo -bg '#808080' -fg '#808080' -geometry 1920x1080+0+0 >/dev/null 2>&1 &"), 0);
-    show({scan_button_step(), SpeechState::Silent}, {0.5, 1.0, 2.2});
     auto const screen = [&] {
         Pixel pixel = this->pixel(DefaultRootWindow(reader_), 100, 100);
         pixel.a = 255;
         return pixel;
     };
-    double time = 2.2;
+    // Frames as the main loop runs them: when the host wants one, and when
+    // the last one asked to be drawn again.
+    double time = 0.0;
+    RedrawDelay redraw = no_redraw;
     auto const frames_until = [&](std::function<bool()> const& done) {
         return support::test_fixtures::eventually(
             [&] {
                 run_->x11->handle_events();
-                if (run_->host->wants_frame())
-                    last_ = run_->frame(time += 0.05);
+                if (run_->host->wants_frame() || redraw != no_redraw)
+                    redraw = run_->host->frame(time += 0.05);
                 return done();
             },
             std::chrono::seconds(20));
     };
     // Dimmed: grey 128 under (6, 7, 10, 153).
     ui::Colour const dimmed_grey{57, 58, 61, 255};
-    ASSERT_TRUE(frames_until([&] { return near(screen(), dimmed_grey, 2); })) << screen();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_.reset();
+        ASSERT_TRUE(server_->start_compositor());
+        testing::internal::CaptureStderr();
+        if (c.compositor_at_start) {
+            show({scan_button_step(), SpeechState::Silent}, {0.5, 1.0, 2.2});
+            time = 2.2;
+            ASSERT_TRUE(frames_until([&] { return near(screen(), dimmed_grey, 2); })) << screen();
+            server_->stop_compositor();
+        } else {
+            server_->stop_compositor();
+            show({scan_button_step(), SpeechState::Silent}, {0.5});
+            time = 0.5;
+        }
+        redraw = no_redraw;
+        EXPECT_TRUE(frames_until([&] { return !run_->host->overlay().visible(); }));
+        EXPECT_TRUE(frames_until([&] { return near(screen(), ui::Colour{128, 128, 128, 255}, 0); })) << screen();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "mirtel: the helper is hidden: no compositing manager runs on this display; it shows again when one "
+                  "starts\n");
 
-    testing::internal::CaptureStderr();
-    server_->stop_compositor();
-    EXPECT_TRUE(frames_until([&] { return !run_->host->overlay().visible(); }));
-    EXPECT_TRUE(frames_until([&] { return near(screen(), ui::Colour{128, 128, 128, 255}, 0); })) << screen();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "mirtel: the helper is hidden: no compositing manager runs on this display; it shows again when one "
-              "starts\n");
+        ASSERT_TRUE(server_->start_compositor());
+        EXPECT_TRUE(frames_until([&] { return run_->host->overlay().visible() && near(screen(), dimmed_grey, 2); }))
+            << screen();
+    }
+}
 
-    ASSERT_TRUE(server_->start_compositor());
-    EXPECT_TRUE(frames_until([&] { return run_->host->overlay().visible() && near(screen(), dimmed_grey, 2); }))
-        << screen();
+// picom with what its sample configuration sets about shadows, fading,
+// menus and inactive windows (at 80 %), and, as picom's own default has it
+// where the sample does not, override-redirect windows not counted as
+// focused. Xvfb offers no vertical sync.
+constexpr std::string_view picom_settings = R"(backend = "xrender";
+vsync = false;
+shadow = true;
+shadow-radius = 7;
+shadow-offset-x = -7;
+shadow-offset-y = -7;
+shadow-exclude = [
+  "name = 'Notification'",
+  "class_g = 'Conky'",
+  "class_g ?= 'Notify-osd'",
+  "class_g = 'Cairo-clock'",
+  "_GTK_FRAME_EXTENTS@:c"
+];
+fading = true;
+fade-in-step = 0.03;
+fade-out-step = 0.03;
+inactive-opacity = 0.8;
+frame-opacity = 0.7;
+inactive-opacity-override = false;
+mark-wmwin-focused = true;
+mark-ovredir-focused = false;
+detect-rounded-corners = true;
+detect-client-opacity = true;
+wintypes:
+{
+  tooltip = { fade = true; shadow = true; opacity = 0.75; focus = true; full-shadow = false; };
+  dock = { shadow = false; clip-shadow-above = true; }
+  dnd = { shadow = false; }
+  popup_menu = { opacity = 0.8; }
+  dropdown_menu = { opacity = 0.8; }
+};
+)";
+
+// Under a desktop's compositing manager the helper looks as it is drawn:
+// every opaque pixel of its panel reaches the screen unchanged (not at an
+// inactive window's 80 %, the application below showing through), and no
+// shadow of the compositor's darkens the monitor beside the overlay.
+TEST_F(OverlayPixels, ThePanelShowsAsDrawnUnderADesktopsCompositingManager) {
+    support::test_fixtures::TemporaryDirectory const directory("mirtel-picom");
+    std::filesystem::path const settings = directory.path() / "picom.conf";
+    support::test_fixtures::write_file(settings, picom_settings);
+    struct Case {
+        char const* name;
+        std::vector<std::string> compositor;
+    };
+    Case const cases[] = {
+        {"xcompmgr", {"xcompmgr"}},
+        {"picom with its sample settings", {"picom", "--backend", "xrender", "--config", settings.string()}},
+    };
+    constexpr int monitor_width = 1600;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_server({.compositor = c.compositor});
+        // The primary monitor leaves the screen's right part to a monitor beside it.
+        ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(0, 0, monitor_width, 1080));
+        ASSERT_EQ(server_->run("xlogo -bg '#808080' -fg '#808080' -geometry 1920x1080+0+0 >/dev/null 2>&1 &"), 0);
+        ASSERT_TRUE(support::test_fixtures::eventually(
+            [] { return x11::test_fixtures::visible_window("^xlogo$").has_value(); }, std::chrono::seconds(20)));
+        show({scan_button_step(), SpeechState::Silent}, {0.5, 1.0, 2.2});
+        ASSERT_EQ(last_.panel, ui::PanelPresence::Shown);
+        ui::Rect const panel = last_.staging.panel_area();
+        unsigned long const overlay = run_->host->overlay().x_window();
+        std::vector<unsigned long> const drawn = pixels(overlay, panel);
+        std::size_t opaque = 0;
+        std::size_t shown_as_drawn = 0;
+        auto const panel_as_drawn = [&] {
+            std::vector<unsigned long> const shown = pixels(DefaultRootWindow(reader_), panel);
+            opaque = 0;
+            shown_as_drawn = 0;
+            for (std::size_t i = 0; i < drawn.size() && i < shown.size(); ++i) {
+                if ((drawn[i] >> 24) != 0xFF)
+                    continue;
+                ++opaque;
+                shown_as_drawn += (drawn[i] & 0xFFFFFF) == (shown[i] & 0xFFFFFF) ? 1 : 0;
+            }
+            return opaque > drawn.size() / 2 && shown_as_drawn == opaque;
+        };
+        // The compositor may fade the window in: wait for the pixels to settle.
+        EXPECT_TRUE(support::test_fixtures::eventually(panel_as_drawn, std::chrono::seconds(20)))
+            << shown_as_drawn << " of " << opaque << " opaque pixels as drawn";
+        // The strip beside the monitor is the background's colour, as farther off.
+        auto const beside = [&] {
+            std::vector<unsigned long> const strip =
+                pixels(DefaultRootWindow(reader_), {{monitor_width, 500}, {monitor_width + 16, 501}});
+            unsigned long const far_off = pixels(DefaultRootWindow(reader_), {{1800, 500}, {1801, 501}}).at(0);
+            return std::ranges::all_of(strip, [&](unsigned long value) { return value == far_off; });
+        };
+        EXPECT_TRUE(beside());
+        server_->run("import -window root " + testing::TempDir() + "mirtel_click_step_under_" + c.compositor.front() +
+                     ".png");
+    }
 }
 
 // A manual step of 100 KB: the panel stays within the screen, its text cut

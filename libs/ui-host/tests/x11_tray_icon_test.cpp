@@ -8,9 +8,11 @@
 #include "mirtel/x11/display.h"
 #include "private_x_server.h"
 #include "subprocess.h"
+#include "window_identity.h"
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -54,6 +56,10 @@ TEST(X11TrayIcon, DocksIntoATrayThatStartsLaterAndReportsClicks) {
     XSync(display, False);
     EXPECT_FALSE(icon->found_a_tray());
     EXPECT_FALSE(icon->docked());
+    // Trays sort and filter their icons by these.
+    std::string const properties = test_support::xprop_of(icon->window());
+    for (std::string const& line : test_support::identity_lines())
+        EXPECT_NE(properties.find(line), std::string::npos) << line << properties;
 
     pid_t const trayer = start_trayer();
     ASSERT_GT(trayer, 0);

@@ -78,8 +78,21 @@ support::Result<void> wait_for_compositor(std::string const& display_name, pid_t
     }
     XCloseDisplay(display);
     if (!owned)
-        return std::unexpected(std::string("xcompmgr did not start"));
+        return std::unexpected(std::string("the compositing manager did not start"));
     return {};
+}
+
+// The compositing manager `command` on the display, once it owns its
+// selection.
+support::Result<pid_t> start_compositing_manager(std::vector<std::string> const& command,
+                                                 std::string const& display_name) {
+    pid_t const compositor = MIRTEL_TRY(support::test_fixtures::start_process(
+        command, support::test_fixtures::environment_with({"DISPLAY=" + display_name})));
+    if (support::Result<void> const ready = wait_for_compositor(display_name, compositor); !ready) {
+        end_process(compositor);
+        return std::unexpected(command.front() + ": " + ready.error());
+    }
+    return compositor;
 }
 
 } // namespace
@@ -108,22 +121,21 @@ support::Result<std::unique_ptr<PrivateXServer>> PrivateXServer::start(XServerOp
     std::string const display_name = ":" + *number;
     pid_t compositor = -1;
     if (options.compositing) {
-        support::Result<pid_t> started = spawn({"xcompmgr", "-d", display_name});
-        support::Result<void> const ready = started ? wait_for_compositor(display_name, *started)
-                                                    : support::Result<void>(std::unexpected(started.error()));
-        if (!ready) {
-            if (started)
-                end_process(*started);
+        support::Result<pid_t> const started = start_compositing_manager(options.compositor, display_name);
+        if (!started) {
             end_process(*server);
-            return std::unexpected(ready.error());
+            return std::unexpected(started.error());
         }
         compositor = *started;
     }
-    return std::unique_ptr<PrivateXServer>(new PrivateXServer(display_name, *server, compositor));
+    return std::unique_ptr<PrivateXServer>(
+        new PrivateXServer(display_name, *server, std::move(options.compositor), compositor));
 }
 
-PrivateXServer::PrivateXServer(std::string display_name, pid_t server, pid_t compositor)
-    : display_name_(std::move(display_name)), server_(server), compositor_(compositor) {
+PrivateXServer::PrivateXServer(std::string display_name, pid_t server, std::vector<std::string> compositor_command,
+                               pid_t compositor)
+    : display_name_(std::move(display_name)), server_(server), compositor_command_(std::move(compositor_command)),
+      compositor_(compositor) {
     if (char const* previous = std::getenv("DISPLAY"))
         previous_display_ = previous;
     setenv("DISPLAY", display_name_.c_str(), 1);
@@ -145,9 +157,8 @@ void PrivateXServer::stop_compositor() {
 
 support::Result<void> PrivateXServer::start_compositor() {
     stop_compositor();
-    pid_t const compositor = MIRTEL_TRY(spawn({"xcompmgr", "-d", display_name_}));
-    compositor_ = compositor;
-    return wait_for_compositor(display_name_, compositor);
+    compositor_ = MIRTEL_TRY(start_compositing_manager(compositor_command_, display_name_));
+    return {};
 }
 
 void PrivateXServer::stop_server(int signal) {

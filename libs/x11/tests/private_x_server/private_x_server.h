@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -14,22 +15,27 @@ struct XServerOptions {
     int width = 1920;
     int height = 1080;
     int depth = 24;
-    // Starts xcompmgr too, so that transparent windows are composited.
+    // Starts a compositing manager too, so that transparent windows are
+    // composited.
     bool compositing = true;
+    // Its command line; it finds the display in DISPLAY.
+    std::vector<std::string> compositor{"xcompmgr"};
     // Offers MIT-SHM, as a local server does; without it clients read
     // images the way they read them from a remote server.
     bool shared_memory = true;
 };
 
 // An Xvfb of the test's own on a free display number, listening on no TCP
-// port, with xcompmgr when asked. While it lives DISPLAY names it, so this
-// process and the programs it starts (xdotool, import) reach it.
+// port, with a compositing manager (xcompmgr unless told otherwise) when
+// asked. While it lives DISPLAY names it, so this process and the programs
+// it starts (xdotool, import) reach it.
 class PrivateXServer {
 public:
-    // The reason when Xvfb (or xcompmgr) cannot be started.
+    // The reason when Xvfb (or the compositing manager) cannot be started.
     static support::Result<std::unique_ptr<PrivateXServer>> start(XServerOptions options = {});
 
-    // Ends xcompmgr and Xvfb (and waits for them) and gives DISPLAY back.
+    // Ends the compositing manager and Xvfb (and waits for them) and gives
+    // DISPLAY back.
     ~PrivateXServer();
     PrivateXServer(PrivateXServer const&) = delete;
     PrivateXServer& operator=(PrivateXServer const&) = delete;
@@ -51,10 +57,12 @@ public:
     support::Result<void> start_compositor();
 
 private:
-    PrivateXServer(std::string display_name, pid_t server, pid_t compositor);
+    PrivateXServer(std::string display_name, pid_t server, std::vector<std::string> compositor_command,
+                   pid_t compositor);
 
     std::string display_name_;
     pid_t server_;
+    std::vector<std::string> compositor_command_;
     pid_t compositor_;
     std::optional<std::string> previous_display_;
 };
