@@ -169,9 +169,8 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
     // The window cannot outlive its display: when it goes, the process ends
     // as every mode does then, in Mirtel's words and not Xlib's. GLFW opens
     // its own connection, so Xlib's handlers are Mirtel's before it does,
-    // and the loss is handed over from the moment the connection exists
-    // (declared first, it outlives the connection).
-    x11::ProcessEndingLoss display_loss;
+    // and the loss is handed over from the moment the connection exists.
+    x11::ConnectionLoss& display_loss = x11::process_ending_loss();
     x11::install_xlib_handlers();
     GlfwSession session;
     {

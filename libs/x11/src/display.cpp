@@ -161,8 +161,18 @@ void end_process_display_gone() {
         pause();
 }
 
-void ProcessEndingLoss::connection_lost() {
-    end_process_display_gone();
+namespace {
+
+class ProcessEndingLoss final : public ConnectionLoss {
+public:
+    [[noreturn]] void connection_lost() override { end_process_display_gone(); }
+};
+
+} // namespace
+
+ConnectionLoss& process_ending_loss() {
+    static ProcessEndingLoss loss; // nothing in it changes
+    return loss;
 }
 
 GlSetupWatch::GlSetupWatch(ConnectionLoss& loss, ::Display* display) {

@@ -147,9 +147,11 @@ support::Result<void> RunningInstance::bring_to_front_until_gone() {
 }
 
 support::Result<ClaimOutcome> claim_instance(std::string_view kind) {
-    ClaimConnection claim{std::make_unique<bool>(false), MIRTEL_TRY(open_display())};
+    // The start of a mode: should the display go while the claim is taken,
+    // the process ends as every mode does then. Once taken, the claim
+    // outlives the loss of its connection (see ClaimConnection).
+    ClaimConnection claim{std::make_unique<bool>(false), MIRTEL_TRY(open_display(&process_ending_loss()))};
     ::Display* const connection = claim.display.get();
-    survive_connection_loss(connection, *claim.lost);
     int const fd = ConnectionNumber(connection);
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     int const screen = DefaultScreen(connection);
@@ -173,6 +175,7 @@ support::Result<ClaimOutcome> claim_instance(std::string_view kind) {
     XUngrabServer(connection);
     XSelectInput(connection, window, NoEventMask);
     XFlush(connection);
+    survive_connection_loss(connection, *claim.lost);
     if (owner == window)
         return ClaimOutcome(std::in_place_type<InstanceClaim>, std::move(claim), window);
     XDestroyWindow(connection, window);

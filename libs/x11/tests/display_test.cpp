@@ -107,7 +107,7 @@ protected:
 TEST_F(DisplayGone, AConnectionThatEndsTheProcessEndsItWithOneLine) {
     EXPECT_EXIT(
         {
-            ProcessEndingLoss loss;
+            ConnectionLoss& loss = process_ending_loss();
             support::Result<DisplayConnection> display = open_display(&loss);
             if (display) {
                 cut(display->get());
@@ -123,7 +123,7 @@ TEST_F(DisplayGone, AConnectionThatEndsTheProcessEndsItWithOneLine) {
 TEST_F(DisplayGone, ACrashWhileOpenGlIsSetUpOnABrokenConnectionIsTheDisplayGoing) {
     EXPECT_EXIT(
         {
-            ProcessEndingLoss loss;
+            ConnectionLoss& loss = process_ending_loss();
             support::Result<DisplayConnection> display = open_display();
             if (display) {
                 GlSetupWatch const watch(loss, display->get());
@@ -140,7 +140,7 @@ TEST_F(DisplayGone, ACrashWhileOpenGlIsSetUpOnABrokenConnectionIsTheDisplayGoing
 TEST_F(DisplayGone, ACrashWithTheConnectionWholeStaysACrash) {
     EXPECT_EXIT(
         {
-            ProcessEndingLoss loss;
+            ConnectionLoss& loss = process_ending_loss();
             support::Result<DisplayConnection> display = open_display();
             if (display) {
                 GlSetupWatch const watch(loss, display->get());
@@ -160,7 +160,7 @@ TEST_F(DisplayGone, WhileOpenGlIsSetUpAConnectionWithoutAHandlerOfOursEndsThePro
     EXPECT_EXIT(
         {
             install_xlib_handlers();
-            ProcessEndingLoss loss;
+            ConnectionLoss& loss = process_ending_loss();
             GlSetupWatch const watch(loss);
             ::Display* const library_connection = XOpenDisplay(nullptr);
             if (library_connection != nullptr) {

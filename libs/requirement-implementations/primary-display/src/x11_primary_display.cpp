@@ -32,10 +32,8 @@ DisplayListing x11_display_listing(x11::XDisplay* display) {
 
 support::Result<PrimaryDisplay> PrimaryDisplay::detect() {
     // Start-up can do nothing without the display: should it go while the
-    // monitors are read, the process ends as every mode does then. Declared
-    // first, so that it outlives the connection.
-    x11::ProcessEndingLoss loss;
-    support::Result<x11::DisplayConnection> const display = x11::open_display(&loss);
+    // monitors are read, the process ends as every mode does then.
+    support::Result<x11::DisplayConnection> const display = x11::open_display(&x11::process_ending_loss());
     if (!display)
         return std::unexpected("screen capture: " + display.error());
     return primary_display_of(x11_display_listing(display->get()));

@@ -78,12 +78,9 @@ void end_on_connection_loss(XDisplay* display, ConnectionLoss& loss);
 [[noreturn]] void end_process_display_gone();
 
 // The loss of a connection with nothing to tidy first (the settings
-// window's, the start-up's look at the monitors): the process ends as
-// above.
-class ProcessEndingLoss final : public ConnectionLoss {
-public:
-    [[noreturn]] void connection_lost() override;
-};
+// window's, the start-up's): the process ends as above. It lives as long as
+// the process.
+ConnectionLoss& process_ending_loss();
 
 // While OpenGL is set up on a display, the display's loss can surface two
 // ways that a connection's exit handler does not see. Mesa's GLX speaks to
