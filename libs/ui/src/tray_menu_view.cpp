@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace mirtel::ui {
 
@@ -102,43 +103,64 @@ Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries) {
     return {tray_menu_width, height};
 }
 
-TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries) {
+TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries, TrayMenuHighlight& highlight,
+                                std::span<MenuKey const> keys) {
+    std::vector<Rect> rows;
+    float top = tray_menu_padding;
+    for (TrayMenuEntry const& entry : entries) {
+        rows.push_back({{tray_menu_padding, top}, {tray_menu_width - tray_menu_padding, top + entry_height(entry)}});
+        top = rows.back().max.y;
+    }
+
+    TrayMenuOutcome outcome;
+    std::optional<std::size_t> under_pointer;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].is_separator())
+            continue;
+        Response const response = area.interact("tray menu item", entries[i].identifier, rows[i]);
+        if (response.hovered)
+            under_pointer = i;
+        if (response.clicked)
+            outcome.chosen = entries[i].identifier;
+    }
+    if (!outcome.chosen && area.clicked_anywhere()) {
+        // The menu holds the pointer while it is open, so a click elsewhere on the screen arrives here too.
+        outcome.dismissed = true;
+    }
+    highlight.follow_pointer(area.pointer_position(), under_pointer);
+    for (MenuKey const key : keys) {
+        if (outcome.chosen || outcome.dismissed)
+            break;
+        outcome = highlight.press(entries, key);
+    }
+    if (under_pointer)
+        area.ask_for_pointing_hand();
+
     Painter& painter = area.painter();
     Rect const card{{0.0f, 0.0f}, tray_menu_size(entries)};
     painter.fill_rect(card, rounding, colours::panel);
     painter.stroke_rect(card, rounding, edge_width, colours::amber);
-
-    TrayMenuOutcome outcome;
     Font const font = Font::regular(text_size);
-    float top = tray_menu_padding;
-    for (TrayMenuEntry const& entry : entries) {
-        Rect const row{{tray_menu_padding, top}, {card.max.x - tray_menu_padding, top + entry_height(entry)}};
-        top = row.max.y;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        TrayMenuEntry const& entry = entries[i];
+        Rect const& row = rows[i];
         if (entry.is_separator()) {
             float const middle = (row.min.y + row.max.y) / 2;
             painter.line({row.min.x + 8, middle}, {row.max.x - 8, middle}, 1.0f, colours::outline_grey);
             continue;
         }
-        Response const response = area.interact("tray menu item", entry.identifier, row);
-        if (response.hovered) {
+        bool const highlighted = highlight.item() == i;
+        if (highlighted)
             painter.fill_rect(row, row_rounding, colours::amber);
-            area.ask_for_pointing_hand();
-        }
-        Colour const text_colour = response.hovered ? colours::panel : colours::white;
         float const text_top = row.min.y + (row.height() - painter.row_height(font)) / 2;
-        painter.text({row.min.x + text_inset, text_top}, font, entry.text, text_colour);
+        painter.text({row.min.x + text_inset, text_top}, font, entry.text,
+                     highlighted ? colours::panel : colours::white);
         if (entry.accelerator) {
             std::string const accelerator = accelerator_text(*entry.accelerator);
             float const width = text_width(painter, font, accelerator);
             painter.text({row.max.x - text_inset - width, text_top}, font, accelerator,
-                         response.hovered ? colours::panel : colours::muted_text);
+                         highlighted ? colours::panel : colours::muted_text);
         }
-        if (response.clicked)
-            outcome.chosen = entry.identifier;
-    }
-    if (!outcome.chosen && area.clicked_anywhere()) {
-        // The menu holds the pointer while it is open, so a click elsewhere on the screen arrives here too.
-        outcome.dismissed = true;
     }
     return outcome;
 }

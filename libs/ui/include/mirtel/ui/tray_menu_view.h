@@ -30,15 +30,11 @@ Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, Rect const& screen);
 // The menu's size in points.
 Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries);
 
-// What the pointer did to the menu in one frame.
-struct TrayMenuOutcome {
-    // The identifier of the item clicked.
-    std::optional<std::string_view> chosen;
-    // A click outside the menu: it closes without a choice.
-    bool dismissed = false;
-};
-
-// Paints the menu over the whole drawing area and senses its clicks.
-TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries);
+// One frame of the open menu: the pointer moves `highlight` and may click
+// an item or outside the menu, then `keys` (pressed since the last frame, in
+// order) act from there, then the menu is painted over the whole drawing
+// area with the item highlighted. Gives the first choice or dismissal.
+TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries, TrayMenuHighlight& highlight,
+                                std::span<MenuKey const> keys = {});
 
 } // namespace mirtel::ui
