@@ -4,6 +4,7 @@
 #include "mirtel/support/standard_error.h"
 #include "mirtel/ui/tray_icon_image.h"
 #include "mirtel/ui/tray_menu_view.h"
+#include "mirtel/x11/monitors.h"
 #include "x11_tray_icon.h"
 
 #include <X11/Xlib.h>
@@ -11,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace mirtel::ui_host {
@@ -35,6 +37,21 @@ std::optional<ui::MenuKey> menu_key(KeySym keysym) {
     case XK_Escape: return ui::MenuKey::Escape;
     default: return std::nullopt;
     }
+}
+
+// The parts of the monitors that lie on the screen; none when XRandR cannot
+// list them.
+std::vector<ui::Rect> monitor_areas(::Display* display) {
+    std::vector<ui::Rect> areas;
+    support::Result<std::vector<x11::Monitor>> const listed = x11::monitors(display);
+    if (!listed)
+        return areas;
+    for (x11::Monitor const& monitor : *listed)
+        if (std::optional<x11::Monitor> const part = x11::on_screen(display, monitor))
+            areas.push_back({{static_cast<float>(part->x), static_cast<float>(part->y)},
+                             {static_cast<float>(part->x + static_cast<std::int64_t>(part->width)),
+                              static_cast<float>(part->y + static_cast<std::int64_t>(part->height))}});
+    return areas;
 }
 
 } // namespace
@@ -107,7 +124,7 @@ void Tray::open_menu(ui::Rect const& icon) {
     ui::Rect const screen{{0.0f, 0.0f},
                           {static_cast<float>(DisplayWidth(display, x11_.screen())),
                            static_cast<float>(DisplayHeight(display, x11_.screen()))}};
-    ui::Vec2 const at = ui::tray_menu_position(icon, size, screen);
+    ui::Vec2 const at = ui::tray_menu_position(icon, size, monitor_areas(display), screen);
     menu_->set_frame({at.x, at.y, size.x, size.y});
     highlight_ = {};
     keys_.clear();

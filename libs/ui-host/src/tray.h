@@ -24,11 +24,11 @@ struct MenuFrame {
 
 // The tray icon with its pop-up menu, on the main connection: the icon is
 // one more window whose events the X11 host routes. A click on the icon
-// opens the menu beside it, a helper window that holds the pointer and the
-// keyboard until an item is chosen (clicked, or highlighted with the arrow
-// keys and taken with Return or Space) or the user clicks elsewhere or
-// presses Escape. The menu's window is made when it first opens: until then
-// the helper keeps no second GL context. Main thread.
+// opens the menu beside it on its monitor, a helper window that holds the
+// pointer and the keyboard until an item is chosen (clicked, or highlighted
+// with the arrow keys and taken with Return or Space) or the user clicks
+// elsewhere or presses Escape. The menu's window is made when it first
+// opens: until then the helper keeps no second GL context. Main thread.
 class Tray final : public EventWatcher {
 public:
     static std::unique_ptr<Tray> start(X11Host& x11, GlxVisual const& visual, std::vector<ui::TrayMenuEntry> entries,

@@ -185,5 +185,19 @@ TEST_F(TrayWithItsMenu, ADoubleClickChoosesOnce) {
     EXPECT_EQ(chosen_, std::nullopt);
 }
 
+// Two monitors side by side, the tray's icon at the right edge of the left
+// one: the menu stays on that monitor instead of reaching over its edge.
+TEST_F(TrayWithItsMenu, OpensOnTheMonitorThatHoldsTheIcon) {
+    int const border = icon_->x + icon_->width;
+    ASSERT_EQ(server_->run("xrandr --setmonitor left " + std::to_string(border) + "/300x800/200+0+0 none"), 0);
+    ASSERT_EQ(server_->run("xrandr --setmonitor right " + std::to_string(1280 - border) + "/300x800/200+" +
+                           std::to_string(border) + "+0 none"),
+              0);
+    std::optional<WindowGeometry> const menu = open_menu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->x + menu->width, border);
+    EXPECT_EQ(menu->y, icon_->y + icon_->height);
+}
+
 } // namespace
 } // namespace mirtel::ui_host

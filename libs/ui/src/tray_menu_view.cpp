@@ -88,11 +88,19 @@ std::string accelerator_text(configuration::Shortcut shortcut) {
     return written.substr(0, key_start) + key_text(configuration::key_name(shortcut.key));
 }
 
-Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, Rect const& screen) {
-    float const left = std::clamp((icon.min.x + icon.max.x - menu_size.x) / 2.0f, screen.min.x,
-                                  std::max(screen.min.x, screen.max.x - menu_size.x));
-    bool const fits_below = icon.max.y + menu_size.y <= screen.max.y;
-    float const top = fits_below ? icon.max.y : std::max(screen.min.y, icon.min.y - menu_size.y);
+Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, std::span<Rect const> monitors, Rect const& screen) {
+    // A monitor's right and bottom edges are its neighbour's: an icon
+    // centred on a border belongs to the monitor right of or below it.
+    Vec2 const centre{(icon.min.x + icon.max.x) / 2, (icon.min.y + icon.max.y) / 2};
+    auto const holding = std::ranges::find_if(monitors, [&](Rect const& monitor) {
+        return monitor.min.x <= centre.x && centre.x < monitor.max.x && monitor.min.y <= centre.y &&
+               centre.y < monitor.max.y;
+    });
+    Rect const area = holding != monitors.end() ? *holding : screen;
+    float const left = std::clamp((icon.min.x + icon.max.x - menu_size.x) / 2.0f, area.min.x,
+                                  std::max(area.min.x, area.max.x - menu_size.x));
+    bool const fits_below = icon.max.y + menu_size.y <= area.max.y;
+    float const top = fits_below ? icon.max.y : std::max(area.min.y, icon.min.y - menu_size.y);
     return {left, top};
 }
 

@@ -92,7 +92,68 @@ TEST(TrayMenu, OpensBesideTheIconNeverOverIt) {
         {"at the left edge: kept on the screen", {{0, 782}, {26, 800}}, {0, 657}},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(tray_menu_position(c.icon, size, screen), c.expected) << c.name;
+        EXPECT_EQ(tray_menu_position(c.icon, size, {}, screen), c.expected) << c.name;
+}
+
+TEST(TrayMenu, OpensOnTheMonitorThatHoldsTheIcon) {
+    Vec2 const size{260, 125};
+    Rect const left{{0, 0}, {1280, 1024}};
+    Rect const right{{1280, 0}, {2560, 1024}};
+    Rect const wide_screen{{0, 0}, {2560, 1024}};
+    Rect const short_left{{0, 0}, {1280, 800}};
+    Rect const tall_right{{1280, 0}, {3200, 1080}};
+    Rect const upper{{0, 0}, {1280, 800}};
+    Rect const lower{{0, 800}, {1280, 1600}};
+    Rect const west{{-1280, 0}, {0, 1024}};
+    Rect const north_east{{0, -800}, {1280, 0}};
+    struct Case {
+        char const* name;
+        std::vector<Rect> monitors;
+        Rect screen;
+        Rect icon;
+        Vec2 expected;
+    };
+    Case const cases[] = {
+        {"at the right edge of the left monitor: kept on it",
+         {left, right},
+         wide_screen,
+         {{1254, 0}, {1280, 18}},
+         {1020, 18}},
+        {"at the left edge of the right monitor: kept on it",
+         {left, right},
+         wide_screen,
+         {{1280, 0}, {1306, 18}},
+         {1280, 18}},
+        {"centred on the border: the monitor right of it",
+         {left, right},
+         wide_screen,
+         {{1267, 0}, {1293, 18}},
+         {1280, 18}},
+        {"at the bottom of a monitor shorter than its neighbour: above the icon",
+         {short_left, tall_right},
+         {{0, 0}, {3200, 1080}},
+         {{600, 782}, {626, 800}},
+         {483, 657}},
+        {"at the bottom of the upper monitor: above, not onto the lower one",
+         {upper, lower},
+         {{0, 0}, {1280, 1600}},
+         {{600, 782}, {626, 800}},
+         {483, 657}},
+        {"at the top of the lower monitor: below the icon",
+         {upper, lower},
+         {{0, 0}, {1280, 1600}},
+         {{600, 800}, {626, 818}},
+         {483, 818}},
+        {"a monitor left of the origin", {west, left}, {{-1280, 0}, {1280, 1024}}, {{-30, 0}, {-4, 18}}, {-260, 18}},
+        {"a monitor above the origin",
+         {north_east, left},
+         {{0, -800}, {1280, 1024}},
+         {{1254, -18}, {1280, 0}},
+         {1020, -143}},
+        {"on no monitor: on the screen", {left}, wide_screen, {{2000, 0}, {2026, 18}}, {1883, 18}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(tray_menu_position(c.icon, size, c.monitors, c.screen), c.expected) << c.name;
 }
 
 TEST(TrayMenuHighlight, KeysMoveItOverTheItemsAndChooseOrClose) {

@@ -22,10 +22,12 @@ inline constexpr float tray_menu_separator_height = 11.0f;
 // ("Ctrl+Shift+KeyH", "Alt+PageDown").
 std::string accelerator_text(configuration::Shortcut shortcut);
 
-// Where the menu opens for an icon at `icon` on a screen `screen` (both in
-// screen points): below the icon when it fits there, else above it, never
-// over it; centred on it across, kept on the screen.
-Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, Rect const& screen);
+// Where the menu opens for an icon at `icon` (screen points): on the monitor
+// that holds the icon's centre, the first of `monitors` that does (the
+// whole `screen` when none does); below the icon when it fits there on that
+// monitor, else above it, never over it; centred on it across, kept on that
+// monitor.
+Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, std::span<Rect const> monitors, Rect const& screen);
 
 // The menu's size in points.
 Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries);
