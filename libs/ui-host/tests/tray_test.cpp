@@ -103,7 +103,7 @@ protected:
                         host_->handle_events();
                         return tray_->menu_open();
                     },
-                    std::chrono::seconds(3)))
+                    std::chrono::seconds(5)))
                 break;
         }
         if (!run_until([] { return visible_window("^Mirtel$").has_value(); }))

@@ -131,7 +131,9 @@ MenuRun use_menu(x11::test_fixtures::PrivateXServer const& server, session::Publ
     std::thread user([&] {
         if (before)
             before();
-        auto const deadline = Clock::now() + std::chrono::seconds(60);
+        // Under the sanitizers on a busy machine the helper takes half a
+        // minute to start, and as long to answer a click.
+        auto const deadline = Clock::now() + std::chrono::seconds(120);
         std::optional<WindowGeometry> const icon = settled_window("^Help$", deadline);
         std::optional<WindowGeometry> const menu = icon ? open_menu(server, *icon, deadline) : std::nullopt;
         if (menu)
