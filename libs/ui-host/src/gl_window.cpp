@@ -10,6 +10,7 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -160,6 +161,12 @@ void GlWindow::handle_event(XEvent const& event) {
     }
     std::vector<GuiEvent> const gui_events = gui_events_of(report);
     events_.insert(events_.end(), gui_events.begin(), gui_events.end());
+}
+
+void GlWindow::forget_pointer() {
+    events_.clear();
+    CurrentGuiContext const current(gui_);
+    ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
 }
 
 void GlWindow::update_cursor() {

@@ -86,6 +86,10 @@ public:
     // Mouse events or an exposure wait for a frame (a frame applies at most
     // one change of the button, so a quick click takes two).
     bool wants_frame() const { return exposed_ || !events_.empty(); }
+    // Drops the mouse events waiting for a frame and takes the pointer as
+    // away from the window: for a window shown again, where what the
+    // pointer did before it was hidden no longer applies.
+    void forget_pointer();
 
     // The frame last set.
     WindowFrame frame() const { return frame_; }

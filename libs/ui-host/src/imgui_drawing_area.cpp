@@ -252,6 +252,13 @@ ui::Response ImGuiDrawingArea::interact(std::string_view, std::string_view, Rect
     return {hovered, clicked};
 }
 
+std::optional<Vec2> ImGuiDrawingArea::pointer_position() const {
+    if (!ImGui::IsMousePosValid())
+        return std::nullopt;
+    ImGuiIO const& io = ImGui::GetIO();
+    return Vec2{io.MousePos.x, io.MousePos.y} - placement_.origin;
+}
+
 bool ImGuiDrawingArea::clicked_anywhere() const {
     if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left))
         return false;

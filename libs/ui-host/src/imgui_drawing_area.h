@@ -35,6 +35,7 @@ public:
     ui::Rect rect() const override;
     double time() const override { return time_; }
     ui::Response interact(std::string_view kind, std::string_view label, ui::Rect const& rect) override;
+    std::optional<ui::Vec2> pointer_position() const override;
     bool clicked_anywhere() const override;
     void ask_for_pointing_hand() override;
     ui::ValueAnimations& animations() override { return *animations_; }

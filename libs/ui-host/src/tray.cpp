@@ -4,6 +4,7 @@
 #include "mirtel/support/standard_error.h"
 #include "mirtel/ui/tray_icon_image.h"
 #include "mirtel/ui/tray_menu_view.h"
+#include "mirtel/x11/monitors.h"
 #include "x11_tray_icon.h"
 
 #include <X11/Xlib.h>
@@ -11,9 +12,49 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace mirtel::ui_host {
+
+namespace {
+
+// The keys the open menu answers, the keypad's among them.
+std::optional<ui::MenuKey> menu_key(KeySym keysym) {
+    switch (keysym) {
+    case XK_Up:
+    case XK_KP_Up: return ui::MenuKey::Up;
+    case XK_Down:
+    case XK_KP_Down: return ui::MenuKey::Down;
+    case XK_Home:
+    case XK_KP_Home: return ui::MenuKey::Home;
+    case XK_End:
+    case XK_KP_End: return ui::MenuKey::End;
+    case XK_Return:
+    case XK_KP_Enter: return ui::MenuKey::Return;
+    case XK_space:
+    case XK_KP_Space: return ui::MenuKey::Space;
+    case XK_Escape: return ui::MenuKey::Escape;
+    default: return std::nullopt;
+    }
+}
+
+// The parts of the monitors that lie on the screen; none when XRandR cannot
+// list them.
+std::vector<ui::Rect> monitor_areas(::Display* display) {
+    std::vector<ui::Rect> areas;
+    support::Result<std::vector<x11::Monitor>> const listed = x11::monitors(display);
+    if (!listed)
+        return areas;
+    for (x11::Monitor const& monitor : *listed)
+        if (std::optional<x11::Monitor> const part = x11::on_screen(display, monitor))
+            areas.push_back({{static_cast<float>(part->x), static_cast<float>(part->y)},
+                             {static_cast<float>(part->x + static_cast<std::int64_t>(part->width)),
+                              static_cast<float>(part->y + static_cast<std::int64_t>(part->height))}});
+    return areas;
+}
+
+} // namespace
 
 std::unique_ptr<Tray> Tray::start(X11Host& x11, GlxVisual const& visual, std::vector<ui::TrayMenuEntry> entries,
                                   ui::InterfaceTexts const& texts) {
@@ -41,16 +82,22 @@ void Tray::handle_event(XEvent const& event) {
         open_menu(click->icon);
         return;
     }
-    // The menu holds the keyboard while it is open: Escape closes it.
-    if (event.type == KeyPress && menu_open() && event.xkey.window == menu_->x_window() &&
-        XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0) == XK_Escape) {
-        close_menu();
-        menu_toggled_ = true;
+    // The menu holds the keyboard while it is open. Its keys act in its next
+    // frame, after the pointer's moves that came before them.
+    if (event.type == KeyPress && menu_open() && event.xkey.window == menu_->x_window()) {
+        // The key's first symbol, whatever Shift and Num Lock say: the
+        // keypad's arrows move the highlight with Num Lock on too.
+        if (std::optional<ui::MenuKey> const key = menu_key(XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0))) {
+            keys_.push_back(*key);
+            menu_changed_ = true;
+        }
     }
 }
 
 bool Tray::wants_frame() const {
-    return menu_toggled_ || (menu_ && menu_->wants_frame());
+    // A closed menu's window still hears of the pointer leaving it; that
+    // waits for the menu to open again, without frames meanwhile.
+    return menu_changed_ || (menu_open() && menu_->wants_frame());
 }
 
 bool Tray::menu_open() const {
@@ -58,7 +105,7 @@ bool Tray::menu_open() const {
 }
 
 void Tray::open_menu(ui::Rect const& icon) {
-    menu_toggled_ = true;
+    menu_changed_ = true;
     if (menu_open()) {
         close_menu();
         return;
@@ -78,12 +125,15 @@ void Tray::open_menu(ui::Rect const& icon) {
     ui::Rect const screen{{0.0f, 0.0f},
                           {static_cast<float>(DisplayWidth(display, x11_.screen())),
                            static_cast<float>(DisplayHeight(display, x11_.screen()))}};
-    ui::Vec2 const at = ui::tray_menu_position(icon, size, screen);
+    ui::Vec2 const at = ui::tray_menu_position(icon, size, monitor_areas(display), screen);
     menu_->set_frame({at.x, at.y, size.x, size.y});
+    highlight_ = {};
+    keys_.clear();
+    menu_->forget_pointer();
     menu_->set_input_area(ui::Rect{{0.0f, 0.0f}, size});
     menu_->show();
     // Clicks elsewhere on the screen come to the menu too, which then
-    // closes; so do the keys, for Escape.
+    // closes; so do the keys.
     XGrabPointer(display, menu_->x_window(), True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     XGrabKeyboard(display, menu_->x_window(), True, GrabModeAsync, GrabModeAsync, CurrentTime);
@@ -101,16 +151,17 @@ void Tray::close_menu() {
 }
 
 MenuFrame Tray::paint_menu(double time) {
-    menu_toggled_ = false;
+    menu_changed_ = false;
     if (!menu_open())
         return {};
     ui::TrayMenuOutcome outcome;
     ui::Vec2 const size = ui::tray_menu_size(entries_);
     RedrawDelay const delay = menu_->paint(time, [&](BaseLayer&) {
         ImGuiDrawingArea area(menu_animations_, time, menu_->faces(), {{}, size});
-        outcome = ui::paint_tray_menu(area, entries_);
+        outcome = ui::paint_tray_menu(area, entries_, highlight_, keys_);
         return area.redraw_delay();
     });
+    keys_.clear();
     if (outcome.chosen || outcome.dismissed)
         close_menu();
     return {delay, outcome.chosen};

@@ -24,10 +24,11 @@ struct MenuFrame {
 
 // The tray icon with its pop-up menu, on the main connection: the icon is
 // one more window whose events the X11 host routes. A click on the icon
-// opens the menu, a helper window that holds the pointer until an item is
-// chosen or the user clicks elsewhere (or presses Escape). The menu's window
-// is made when it first opens: until then the helper keeps no second GL
-// context. Main thread.
+// opens the menu beside it on its monitor, a helper window that holds the
+// pointer and the keyboard until an item is chosen (clicked, or highlighted
+// with the arrow keys and taken with Return or Space) or the user clicks
+// elsewhere or presses Escape. The menu's window is made when it first
+// opens: until then the helper keeps no second GL context. Main thread.
 class Tray final : public EventWatcher {
 public:
     static std::unique_ptr<Tray> start(X11Host& x11, GlxVisual const& visual, std::vector<ui::TrayMenuEntry> entries,
@@ -39,8 +40,8 @@ public:
     // Whether a system tray held the icon's place when the tray started.
     bool found_a_tray() const;
 
-    // A click on the icon opened or closed the menu, or the menu's window
-    // has events: a frame is wanted.
+    // A click on the icon opened or closed the menu, a key was pressed in
+    // it, or its window has events: a frame is wanted.
     bool wants_frame() const;
 
     // Paints the menu while it is open; gives the redraw it wants and the
@@ -49,7 +50,8 @@ public:
 
     bool menu_open() const;
 
-    // EventWatcher: the icon follows the tray; a click on it opens the menu.
+    // EventWatcher: the icon follows the tray; a click on it opens the menu;
+    // the keys pressed while it is open wait for its next frame.
     void handle_event(XEvent const& event) override;
 
 private:
@@ -65,7 +67,9 @@ private:
     std::unique_ptr<GlWindow> menu_; // once it first opened
     std::vector<ui::TrayMenuEntry> entries_;
     ui::ValueAnimations menu_animations_;
-    bool menu_toggled_ = false;
+    ui::TrayMenuHighlight highlight_;
+    std::vector<ui::MenuKey> keys_;
+    bool menu_changed_ = false;
 };
 
 } // namespace mirtel::ui_host

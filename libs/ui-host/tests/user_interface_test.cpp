@@ -76,16 +76,39 @@ std::optional<WindowGeometry> settled_window(std::string const& pattern, Clock::
     return std::nullopt;
 }
 
-// The menu, after clicks on the icon until it opens: a click that came
-// before the icon took clicks opens nothing.
+// Whether the menu's card shows on the screen: the menu has drawn its first
+// frame, and so holds the keyboard (it takes it before it draws, once its
+// window is mapped).
+bool menu_drawn(WindowGeometry const& menu) {
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    bool drawn = false;
+    // Inside the card's edge, halfway down.
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), menu.x + 3, menu.y + menu.height / 2, 1, 1,
+                                  AllPlanes, ZPixmap)) {
+        unsigned long const pixel = XGetPixel(image, 0, 0);
+        drawn = std::abs(static_cast<int>(pixel >> 16 & 0xFF) - ui::colours::panel.r) <= 1 &&
+                std::abs(static_cast<int>(pixel >> 8 & 0xFF) - ui::colours::panel.g) <= 1 &&
+                std::abs(static_cast<int>(pixel & 0xFF) - ui::colours::panel.b) <= 1;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return drawn;
+}
+
+// The menu, after clicks on the icon until it opens (a click that came
+// before the icon took clicks opens nothing), once it is drawn.
 std::optional<WindowGeometry> open_menu(x11::test_fixtures::PrivateXServer const& server, WindowGeometry const& icon,
                                         Clock::time_point deadline) {
     while (Clock::now() < deadline) {
         click(server, icon.x + icon.width / 2, icon.y + icon.height / 2);
         auto const patience = std::min(deadline, Clock::now() + std::chrono::seconds(5));
         while (Clock::now() < patience) {
-            if (std::optional<WindowGeometry> const menu = visible_window("^Mirtel$"))
+            if (std::optional<WindowGeometry> const menu = visible_window("^Mirtel$")) {
+                support::test_fixtures::eventually([&] { return menu_drawn(*menu); }, std::chrono::seconds(20));
                 return menu;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
@@ -93,36 +116,28 @@ std::optional<WindowGeometry> open_menu(x11::test_fixtures::PrivateXServer const
 }
 
 // Runs the user interface on this (the main) thread while another thread
-// opens the tray menu and chooses the item at `row_centre` points below the
-// menu's top.
+// opens the tray menu and hands it to `use`, which ends the interface.
 struct MenuRun {
     support::Result<UserInterfaceExit> result = std::unexpected(std::string("did not run"));
     std::vector<session::Command> commands;
 };
 
-MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float row_centre,
-                         std::string const& screenshot, session::PublishedState published,
-                         std::function<void()> const& before = {},
-                         std::function<void(WindowGeometry const&, WindowGeometry const&)> const& look = {}) {
+using MenuUse = std::function<void(WindowGeometry const& icon, WindowGeometry const& menu, Clock::time_point deadline)>;
+
+MenuRun use_menu(x11::test_fixtures::PrivateXServer const& server, session::PublishedState published,
+                 MenuUse const& use, std::function<void()> const& before = {}) {
     auto [sender, receiver] = session::make_command_channel();
     std::atomic<bool> returned = false;
     std::thread user([&] {
         if (before)
             before();
-        auto const deadline = Clock::now() + std::chrono::seconds(60);
+        // Under the sanitizers on a busy machine the helper takes half a
+        // minute to start, and as long to answer a click.
+        auto const deadline = Clock::now() + std::chrono::seconds(120);
         std::optional<WindowGeometry> const icon = settled_window("^Help$", deadline);
-        std::optional<WindowGeometry> menu = icon ? open_menu(server, *icon, deadline) : std::nullopt;
-        if (menu && look) {
-            // What the user looks at may close the menu: it opens again for the choice.
-            look(*icon, *menu);
-            if (!visible_window("^Mirtel$"))
-                menu = open_menu(server, *icon, deadline);
-        }
-        if (menu) {
-            if (!screenshot.empty())
-                server.run("import -window root " + screenshot);
-            click(server, menu->x + menu->width / 2, menu->y + static_cast<int>(row_centre));
-        }
+        std::optional<WindowGeometry> const menu = icon ? open_menu(server, *icon, deadline) : std::nullopt;
+        if (menu)
+            use(*icon, *menu, deadline);
         while (!returned && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!returned) {
@@ -139,6 +154,31 @@ MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float
     while (auto command = receiver.try_receive())
         run.commands.push_back(*command);
     return run;
+}
+
+// Opens the tray menu and chooses the item at `row_centre` points below the
+// menu's top; `look` sees the open menu first.
+MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float row_centre,
+                         std::string const& screenshot, session::PublishedState published,
+                         std::function<void()> const& before = {},
+                         std::function<void(WindowGeometry const&, WindowGeometry const&)> const& look = {}) {
+    return use_menu(
+        server, std::move(published),
+        [&](WindowGeometry const& icon, WindowGeometry const& opened, Clock::time_point deadline) {
+            std::optional<WindowGeometry> menu = opened;
+            if (look) {
+                // What the user looks at may close the menu: it opens again for the choice.
+                look(icon, *menu);
+                if (!visible_window("^Mirtel$"))
+                    menu = open_menu(server, icon, deadline);
+            }
+            if (menu) {
+                if (!screenshot.empty())
+                    server.run("import -window root " + screenshot);
+                click(server, menu->x + menu->width / 2, menu->y + static_cast<int>(row_centre));
+            }
+        },
+        before);
 }
 
 float row_centre(int item) {
@@ -332,6 +372,30 @@ TEST(UserInterface, TheTrayMenuOpensBesideItsIconAndEscapeClosesIt) {
     EXPECT_EQ(*run.result, UserInterfaceExit::Quit);
     EXPECT_TRUE(beside);
     EXPECT_TRUE(closed);
+}
+
+// Opened with a click, the menu is driven by keys alone: Down highlights
+// "Ask for help" and Return starts a session; opened again, Down Down skips
+// the separator to "Settings", which ends the interface.
+TEST(UserInterface, TheTrayMenuAnswersTheKeyboard) {
+    auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
+    ASSERT_TRUE(server) << server.error();
+    TrayProcess const tray;
+    load_gl_driver_for_good();
+    bool closed = false;
+    MenuRun const run = use_menu(**server, session::PublishedState(session::State{.phase = session::phase::Idle{}}),
+                                 [&](WindowGeometry const& icon, WindowGeometry const&, Clock::time_point deadline) {
+                                     (*server)->run("xdotool key Down Return");
+                                     closed = support::test_fixtures::eventually(
+                                         [] { return !visible_window("^Mirtel$"); }, std::chrono::seconds(20));
+                                     if (closed && open_menu(**server, icon, deadline))
+                                         (*server)->run("xdotool key Down Down Return");
+                                 });
+    EXPECT_TRUE(closed) << "Return on \"Ask for help\" left the menu open";
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(*run.result, UserInterfaceExit::OpenSettings);
+    std::vector<session::Command> const expected{session::command::Start{}, session::command::Cancel{}};
+    EXPECT_EQ(run.commands, expected);
 }
 
 TEST(UserInterface, RefusesToRunOffTheMainThread) {

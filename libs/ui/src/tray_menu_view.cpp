@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace mirtel::ui {
 
@@ -87,11 +88,19 @@ std::string accelerator_text(configuration::Shortcut shortcut) {
     return written.substr(0, key_start) + key_text(configuration::key_name(shortcut.key));
 }
 
-Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, Rect const& screen) {
-    float const left = std::clamp((icon.min.x + icon.max.x - menu_size.x) / 2.0f, screen.min.x,
-                                  std::max(screen.min.x, screen.max.x - menu_size.x));
-    bool const fits_below = icon.max.y + menu_size.y <= screen.max.y;
-    float const top = fits_below ? icon.max.y : std::max(screen.min.y, icon.min.y - menu_size.y);
+Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, std::span<Rect const> monitors, Rect const& screen) {
+    // A monitor's right and bottom edges are its neighbour's: an icon
+    // centred on a border belongs to the monitor right of or below it.
+    Vec2 const centre{(icon.min.x + icon.max.x) / 2, (icon.min.y + icon.max.y) / 2};
+    auto const holding = std::ranges::find_if(monitors, [&](Rect const& monitor) {
+        return monitor.min.x <= centre.x && centre.x < monitor.max.x && monitor.min.y <= centre.y &&
+               centre.y < monitor.max.y;
+    });
+    Rect const area = holding != monitors.end() ? *holding : screen;
+    float const left = std::clamp((icon.min.x + icon.max.x - menu_size.x) / 2.0f, area.min.x,
+                                  std::max(area.min.x, area.max.x - menu_size.x));
+    bool const fits_below = icon.max.y + menu_size.y <= area.max.y;
+    float const top = fits_below ? icon.max.y : std::max(area.min.y, icon.min.y - menu_size.y);
     return {left, top};
 }
 
@@ -102,43 +111,64 @@ Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries) {
     return {tray_menu_width, height};
 }
 
-TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries) {
+TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries, TrayMenuHighlight& highlight,
+                                std::span<MenuKey const> keys) {
+    std::vector<Rect> rows;
+    float top = tray_menu_padding;
+    for (TrayMenuEntry const& entry : entries) {
+        rows.push_back({{tray_menu_padding, top}, {tray_menu_width - tray_menu_padding, top + entry_height(entry)}});
+        top = rows.back().max.y;
+    }
+
+    TrayMenuOutcome outcome;
+    std::optional<std::size_t> under_pointer;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].is_separator())
+            continue;
+        Response const response = area.interact("tray menu item", entries[i].identifier, rows[i]);
+        if (response.hovered)
+            under_pointer = i;
+        if (response.clicked)
+            outcome.chosen = entries[i].identifier;
+    }
+    if (!outcome.chosen && area.clicked_anywhere()) {
+        // The menu holds the pointer while it is open, so a click elsewhere on the screen arrives here too.
+        outcome.dismissed = true;
+    }
+    highlight.follow_pointer(area.pointer_position(), under_pointer);
+    for (MenuKey const key : keys) {
+        if (outcome.chosen || outcome.dismissed)
+            break;
+        outcome = highlight.press(entries, key);
+    }
+    if (under_pointer)
+        area.ask_for_pointing_hand();
+
     Painter& painter = area.painter();
     Rect const card{{0.0f, 0.0f}, tray_menu_size(entries)};
     painter.fill_rect(card, rounding, colours::panel);
     painter.stroke_rect(card, rounding, edge_width, colours::amber);
-
-    TrayMenuOutcome outcome;
     Font const font = Font::regular(text_size);
-    float top = tray_menu_padding;
-    for (TrayMenuEntry const& entry : entries) {
-        Rect const row{{tray_menu_padding, top}, {card.max.x - tray_menu_padding, top + entry_height(entry)}};
-        top = row.max.y;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        TrayMenuEntry const& entry = entries[i];
+        Rect const& row = rows[i];
         if (entry.is_separator()) {
             float const middle = (row.min.y + row.max.y) / 2;
             painter.line({row.min.x + 8, middle}, {row.max.x - 8, middle}, 1.0f, colours::outline_grey);
             continue;
         }
-        Response const response = area.interact("tray menu item", entry.identifier, row);
-        if (response.hovered) {
+        bool const highlighted = highlight.item() == i;
+        if (highlighted)
             painter.fill_rect(row, row_rounding, colours::amber);
-            area.ask_for_pointing_hand();
-        }
-        Colour const text_colour = response.hovered ? colours::panel : colours::white;
         float const text_top = row.min.y + (row.height() - painter.row_height(font)) / 2;
-        painter.text({row.min.x + text_inset, text_top}, font, entry.text, text_colour);
+        painter.text({row.min.x + text_inset, text_top}, font, entry.text,
+                     highlighted ? colours::panel : colours::white);
         if (entry.accelerator) {
             std::string const accelerator = accelerator_text(*entry.accelerator);
             float const width = text_width(painter, font, accelerator);
             painter.text({row.max.x - text_inset - width, text_top}, font, accelerator,
-                         response.hovered ? colours::panel : colours::muted_text);
+                         highlighted ? colours::panel : colours::muted_text);
         }
-        if (response.clicked)
-            outcome.chosen = entry.identifier;
-    }
-    if (!outcome.chosen && area.clicked_anywhere()) {
-        // The menu holds the pointer while it is open, so a click elsewhere on the screen arrives here too.
-        outcome.dismissed = true;
     }
     return outcome;
 }

@@ -159,6 +159,7 @@ public:
         bool const hovered = pointer && contains(rect, *pointer);
         return {hovered, hovered && click};
     }
+    std::optional<Vec2> pointer_position() const override { return pointer; }
     bool clicked_anywhere() const override { return click; }
     void ask_for_pointing_hand() override { pointing_hand = true; }
     ValueAnimations& animations() override { return store; }

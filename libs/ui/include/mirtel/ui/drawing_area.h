@@ -41,6 +41,9 @@ public:
     virtual double time() const = 0;
     // Senses clicks over `rect`; the pair (kind, label) identifies it.
     virtual Response interact(std::string_view kind, std::string_view label, Rect const& rect) = 0;
+    // Where the pointer is, in the area's points; none when it is away from
+    // the window.
+    virtual std::optional<Vec2> pointer_position() const = 0;
     // A primary click anywhere in the window this frame.
     virtual bool clicked_anywhere() const = 0;
     virtual void ask_for_pointing_hand() = 0;

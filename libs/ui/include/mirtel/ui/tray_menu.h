@@ -3,8 +3,12 @@
 #include "mirtel/configuration/shortcut.h"
 #include "mirtel/session/command.h"
 #include "mirtel/session/user_interface_exit.h"
+#include "mirtel/ui/geometry.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +34,56 @@ struct TrayMenuEntry {
 // settings, quit. The texts are the chosen language's.
 std::vector<TrayMenuEntry> tray_menu(std::string_view ask_for_help, std::string_view settings, std::string_view quit,
                                      configuration::Shortcut shortcut);
+
+// The keys the open menu answers; the host turns its window system's keys
+// into these.
+enum class MenuKey : std::uint8_t {
+    Up,
+    Down,
+    Home,
+    End,
+    Return,
+    Space,
+    Escape,
+};
+
+// What the pointer or the keys did to the open menu.
+struct TrayMenuOutcome {
+    // The identifier of the item chosen.
+    std::optional<std::string_view> chosen;
+    // Closed without a choice: Escape, or a click outside the menu.
+    bool dismissed = false;
+
+    bool operator==(TrayMenuOutcome const&) const = default;
+};
+
+// The item the open menu highlights: one highlight for the pointer and the
+// keys, as in desktop menus. The pointer moving over an item highlights it,
+// and moving off the items clears it; a pointer at rest leaves the highlight
+// where the keys put it, and the keys move on from wherever it is. A menu
+// opens with nothing highlighted (as menus opened by a click do) and the
+// pointer away from it: make a new one each time the menu opens. Main
+// thread.
+class TrayMenuHighlight {
+public:
+    // The highlighted entry's index, if any.
+    std::optional<std::size_t> item() const { return item_; }
+
+    // Where the pointer is in this frame, in the menu's points (none: away
+    // from the menu's window), and the entry under it, if it is an item's.
+    void follow_pointer(std::optional<Vec2> pointer, std::optional<std::size_t> under);
+
+    // Up and Down move to the item above or below, skipping separators and
+    // wrapping around; from nothing, Down goes to the first item and Up to
+    // the last. Home and End go to the first and the last item. Return and
+    // Space choose the highlighted item (nothing when none is). Escape
+    // dismisses the menu.
+    TrayMenuOutcome press(std::span<TrayMenuEntry const> entries, MenuKey key);
+
+private:
+    std::optional<std::size_t> item_;
+    std::optional<Vec2> pointer_;
+};
 
 // Turns a chosen menu item into a command for the session or the end of
 // the interface. Runs on the main thread, where the host paints the menu and

@@ -22,23 +22,21 @@ inline constexpr float tray_menu_separator_height = 11.0f;
 // ("Ctrl+Shift+KeyH", "Alt+PageDown").
 std::string accelerator_text(configuration::Shortcut shortcut);
 
-// Where the menu opens for an icon at `icon` on a screen `screen` (both in
-// screen points): below the icon when it fits there, else above it, never
-// over it; centred on it across, kept on the screen.
-Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, Rect const& screen);
+// Where the menu opens for an icon at `icon` (screen points): on the monitor
+// that holds the icon's centre, the first of `monitors` that does (the
+// whole `screen` when none does); below the icon when it fits there on that
+// monitor, else above it, never over it; centred on it across, kept on that
+// monitor.
+Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, std::span<Rect const> monitors, Rect const& screen);
 
 // The menu's size in points.
 Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries);
 
-// What the pointer did to the menu in one frame.
-struct TrayMenuOutcome {
-    // The identifier of the item clicked.
-    std::optional<std::string_view> chosen;
-    // A click outside the menu: it closes without a choice.
-    bool dismissed = false;
-};
-
-// Paints the menu over the whole drawing area and senses its clicks.
-TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries);
+// One frame of the open menu: the pointer moves `highlight` and may click
+// an item or outside the menu, then `keys` (pressed since the last frame, in
+// order) act from there, then the menu is painted over the whole drawing
+// area with the item highlighted. Gives the first choice or dismissal.
+TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries, TrayMenuHighlight& highlight,
+                                std::span<MenuKey const> keys = {});
 
 } // namespace mirtel::ui
