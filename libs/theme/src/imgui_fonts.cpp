@@ -16,14 +16,16 @@ static_assert(sizeof(ImWchar) == sizeof(std::uint16_t), "ImGui is built with 16-
 ImFont* add_face(ImFontAtlas& atlas, std::span<unsigned char const> bytes, char const* name, float size, bool merged,
                  FontBaking baking) {
     ImFontConfig config;
-    // The bytes are static: the atlas must neither free nor copy-and-own them.
+    // The bytes are static: the atlas must not free them (it copies them
+    // and owns the copy).
     config.FontDataOwnedByAtlas = false;
     config.MergeMode = merged;
     config.OversampleH = baking.horizontal_oversampling;
     config.OversampleV = 1;
     std::snprintf(config.Name, sizeof config.Name, "%s, %gpt", name, static_cast<double>(size));
+    std::span<std::uint16_t const> const characters = baking.characters.empty() ? glyph_ranges() : baking.characters;
     return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), size,
-                                      &config, reinterpret_cast<ImWchar const*>(glyph_ranges().data()));
+                                      &config, reinterpret_cast<ImWchar const*>(characters.data()));
 }
 
 } // namespace

@@ -10,12 +10,21 @@ namespace mirtel::ui_host {
 
 void install_fonts(ImFontAtlas& atlas, std::span<ui::BakedFace const> faces) {
     atlas.Clear();
-    // Without horizontal oversampling the faces take half the atlas, for a
-    // sharpness the panel's large type does not need.
+    // OpenGL 3 takes a texture of any height: rounding it up to a power of
+    // two would only add empty rows.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     for (ui::BakedFace const& face : faces)
         theme::add_font(atlas,
                         face.family == ui::FontFamily::Bold ? theme::FontWeight::Bold : theme::FontWeight::Regular,
-                        face.size, {.horizontal_oversampling = 1});
+                        face.size,
+                        // Three times across, as Dear ImGui bakes by default: a text
+                        // starts at a whole pixel, but its glyphs follow one another at
+                        // fractions of one, where glyphs baked once across blur, grey
+                        // and wide. The faces of the helper's own texts hold their few
+                        // characters only, which keeps the atlas within a few megabytes.
+                        {.horizontal_oversampling = 3,
+                         .characters = face.repertoire == ui::Repertoire::OwnTexts ? ui::own_text_characters()
+                                                                                   : std::span<std::uint16_t const>()});
 }
 
 std::unique_ptr<ImFontAtlas> bake_fonts(std::span<ui::BakedFace const> faces) {
@@ -25,6 +34,13 @@ std::unique_ptr<ImFontAtlas> bake_fonts(std::span<ui::BakedFace const> faces) {
     int width = 0;
     int height = 0;
     atlas->GetTexDataAsAlpha8(&coverage, &width, &height);
+    // Dear ImGui keeps a copy of every face's font files (DejaVu Sans alone
+    // is 760 KB) to build the atlas again, which the helper never does.
+    for (ImFontConfig& config : atlas->ConfigData)
+        if (config.FontDataOwnedByAtlas) {
+            IM_FREE(config.FontData);
+            config.FontData = nullptr;
+        }
     return atlas;
 }
 

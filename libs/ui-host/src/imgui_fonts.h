@@ -18,9 +18,11 @@ namespace mirtel::ui_host {
 void install_fonts(ImFontAtlas& atlas, std::span<ui::BakedFace const> faces);
 
 // An atlas of `faces`, built (its glyphs rasterised, its pixels ready to
-// upload): the part of a window's start that needs no display, so it can be
-// done on another thread meanwhile. No ImGui context may be current on any
-// thread while one is baked: ImGui counts its allocations in the current one.
+// upload) and without the font files it was built from, so it cannot be
+// built again: the part of a window's start that needs no display, so it
+// can be done on another thread meanwhile. No ImGui context may be current
+// on any thread while one is baked: ImGui counts its allocations in the
+// current one.
 std::unique_ptr<ImFontAtlas> bake_fonts(std::span<ui::BakedFace const> faces);
 
 // bake_fonts() on a thread of its own.

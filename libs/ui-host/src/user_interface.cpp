@@ -36,8 +36,7 @@ namespace {
 using Clock = ui::RedrawTimer::Clock;
 using session::UserInterfaceExit;
 
-constexpr std::string_view no_tray =
-    "the tray icon: there is no system tray on this display; the icon appears when one starts";
+constexpr std::string_view no_tray = "the tray icon: there is no system tray on this display";
 
 timespec timeout_of(ui::RedrawTimer::Delay wait) {
     auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
@@ -136,15 +135,13 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
 
     std::unique_ptr<Tray> const tray =
         Tray::start(*x11, visual, ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, shortcut), texts);
-    std::optional<std::string> tray_failure;
-    if (!tray->found_a_tray())
-        tray_failure = no_tray; // the icon still waits for a tray to start
+    bool const tray_found = tray->found_a_tray();
     support::Result<std::unique_ptr<ShortcutRegistration>> registration =
         start_shortcut_listener(shortcut, press_mode, published, commands, display_loss);
-    if (tray_failure && !registration)
-        return std::unexpected("nothing can start a session: " + *tray_failure + "; " + registration.error());
-    if (tray_failure)
-        support::write_diagnostic(*tray_failure);
+    if (!tray_found && !registration)
+        return std::unexpected("nothing can start a session: " + std::string(no_tray) + "; " + registration.error());
+    if (!tray_found) // the helper runs on, and its icon waits for a tray
+        support::write_diagnostic(std::string(no_tray) + "; the icon appears when one starts");
     if (!registration)
         support::write_diagnostic(registration.error());
 

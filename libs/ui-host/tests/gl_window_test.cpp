@@ -218,50 +218,122 @@ TEST_F(HelperWindows, PaintedColoursArePremultipliedAndCompositedOverTheWindowsB
     server_->run("import -window root " + testing::TempDir() + "mirtel_helper_window_composited.png");
 }
 
+// The shade behind the helper and the eye's glow over the veil, painted
+// into `window` (640 x 400) as the window's base, which draws them as
+// shaded rectangles, or inside a clip, where they are drawn as their
+// meshes.
+void paint_gradients(GlWindow& window, bool as_meshes) {
+    ui::ValueAnimations animations;
+    ui::Rect const area_rect{{0, 0}, {640, 400}};
+    window.paint(1.1, [&](BaseLayer& base) {
+        ImGuiDrawingArea area(animations, 1.1, window.faces(), {{}, area_rect.max}, &base);
+        ui::Painter& painter = area.painter();
+        painter.fill_rect(area_rect, 0.0f, ui::colours::veil);
+        if (as_meshes)
+            painter.push_clip(area_rect);
+        ui::paint_backdrop(painter, {{300, 180}, {560, 330}}, 1.0f);
+        ui::paint_eye_glow(painter, area_rect, {470, 280}, 1.0f, 1.1);
+        if (as_meshes)
+            painter.pop_clip();
+        return no_redraw;
+    });
+}
+
+// How far two pictures of the same size are apart, in levels of 0 … 255:
+// at worst, and in how many pixels by more than one level, over the
+// channels at `shifts`.
+struct Apart {
+    int worst = 0;
+    std::size_t beyond_one = 0;
+};
+Apart apart(std::vector<unsigned long> const& a, std::vector<unsigned long> const& b,
+            std::initializer_list<int> shifts) {
+    Apart result;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        int off = 0;
+        for (int shift : shifts)
+            off = std::max(off,
+                           std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF)));
+        result.worst = std::max(result.worst, off);
+        result.beyond_one += off > 1 ? 1 : 0;
+    }
+    return result;
+}
+
 // Gradients painted under everything else go to the window's base and are
 // drawn as shaded rectangles; inside a clip they are drawn as their meshes.
-// Both pictures agree within about a level: a few pixels in a thousand are
-// two levels apart, where the meshes blended one over the other round each
-// blend to a level.
+// Both pictures agree within about a level: fewer than one pixel in a
+// hundred is two levels apart, where the meshes blended one over the other
+// round each blend to a level.
 TEST_F(HelperWindows, GradientsUnderEverythingElseLookAsTheirMeshes) {
     constexpr int width = 640;
     constexpr int height = 400;
     auto overlay = create(overlay_level, {0, 0, width, height});
     ASSERT_TRUE(overlay) << overlay.error();
     (*overlay)->show();
-    ui::ValueAnimations animations;
-    ui::Rect const window{{0, 0}, {width, height}};
     auto const picture = [&](bool as_meshes) {
-        (*overlay)->paint(1.1, [&](BaseLayer& base) {
-            ImGuiDrawingArea area(animations, 1.1, (*overlay)->faces(), {{}, window.max}, &base);
-            ui::Painter& painter = area.painter();
-            painter.fill_rect(window, 0.0f, ui::colours::veil);
-            if (as_meshes)
-                painter.push_clip(window);
-            ui::paint_backdrop(painter, {{300, 180}, {560, 330}}, 1.0f);
-            ui::paint_eye_glow(painter, window, {470, 280}, 1.0f, 1.1);
-            if (as_meshes)
-                painter.pop_clip();
-            return no_redraw;
-        });
+        paint_gradients(**overlay, as_meshes);
         return window_pixels((*overlay)->x_window(), width, height);
     };
     std::vector<unsigned long> const meshes = picture(true);
     std::vector<unsigned long> const rects = picture(false);
     ASSERT_EQ(meshes.size(), std::size_t{width} * height);
     ASSERT_EQ(rects.size(), meshes.size());
-    int worst = 0;
-    std::size_t off_by_more_than_one = 0;
-    for (std::size_t i = 0; i < meshes.size(); ++i) {
-        int off = 0;
-        for (int shift : {0, 8, 16, 24})
-            off = std::max(off, std::abs(static_cast<int>(meshes[i] >> shift & 0xFF) -
-                                         static_cast<int>(rects[i] >> shift & 0xFF)));
-        worst = std::max(worst, off);
-        off_by_more_than_one += off > 1 ? 1 : 0;
+    Apart const difference = apart(meshes, rects, {0, 8, 16, 24});
+    EXPECT_LE(difference.worst, 2);
+    EXPECT_LE(difference.beyond_one, meshes.size() / 100);
+}
+
+// On the composited screen the window's colour and alpha each carry their
+// level of rounding, and the alpha's is multiplied by the desktop below:
+// over a white desktop the two pictures are up to three levels apart, more
+// than one level in about one pixel in fourteen; over black, as in the
+// window, up to two and in one in a hundred and fifty.
+TEST_F(HelperWindows, GradientsUnderEverythingElseLookAsTheirMeshesOnTheCompositedScreen) {
+    constexpr int width = 640;
+    constexpr int height = 400;
+    auto overlay = create(overlay_level, {0, 0, width, height});
+    ASSERT_TRUE(overlay) << overlay.error();
+    struct Desktop {
+        unsigned long colour;
+        int worst;
+        std::size_t beyond_one_in; // at most one pixel in this many
+    };
+    for (Desktop const desktop : {Desktop{0x000000, 2, 100}, Desktop{0x808080, 3, 10}, Desktop{0xFFFFFF, 3, 10}}) {
+        SCOPED_TRACE(desktop.colour);
+        Window const below = map_other_window(0, 0, width, height, desktop.colour);
+        (*overlay)->show();
+        // What the screen shows once the compositing manager has drawn the
+        // window's picture over the desktop (within its rounding).
+        auto const picture = [&](bool as_meshes) {
+            paint_gradients(**overlay, as_meshes);
+            std::vector<unsigned long> const own = window_pixels((*overlay)->x_window(), width, height);
+            std::vector<unsigned long> screen;
+            bool const shown = wait_until([&] {
+                screen = window_pixels(DefaultRootWindow(other_), width, height);
+                for (std::size_t i = 0; i < own.size(); ++i)
+                    for (int shift : {0, 8, 16}) {
+                        int const alpha = static_cast<int>(own[i] >> 24 & 0xFF);
+                        int const under = static_cast<int>(desktop.colour >> shift & 0xFF);
+                        int const expected =
+                            static_cast<int>(own[i] >> shift & 0xFF) + (under * (255 - alpha) + 127) / 255;
+                        if (std::abs(static_cast<int>(screen[i] >> shift & 0xFF) - expected) > 1)
+                            return false;
+                    }
+                return true;
+            });
+            EXPECT_TRUE(shown) << "the compositing manager shows the window";
+            return screen;
+        };
+        std::vector<unsigned long> const meshes = picture(true);
+        std::vector<unsigned long> const rects = picture(false);
+        ASSERT_EQ(rects.size(), meshes.size());
+        Apart const difference = apart(meshes, rects, {0, 8, 16});
+        EXPECT_LE(difference.worst, desktop.worst);
+        EXPECT_LE(difference.beyond_one, meshes.size() / desktop.beyond_one_in);
+        XDestroyWindow(other_, below);
+        XSync(other_, False);
     }
-    EXPECT_LE(worst, 2);
-    EXPECT_LE(off_by_more_than_one, meshes.size() / 100);
 }
 
 // The painter cuts a rounded rectangle into triangles its own way, which

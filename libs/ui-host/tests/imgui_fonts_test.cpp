@@ -59,23 +59,34 @@ TEST_F(InstalledFonts, EveryCharacterOfEveryInterfaceTextHasAGlyphInEveryFace) {
     }
 }
 
+// Every face is its Atkinson family at its size. Faces that draw guidance
+// texts hold what Atkinson lacks from DejaVu Sans; faces of the helper's
+// own texts hold those texts' characters, all Atkinson's, and no more.
 TEST_F(InstalledFonts, EachFaceIsItsAtkinsonFamilyWithTheSameFallback) {
     for (ui::BakedFace const& baked : ui::helper_faces) {
         ImFont const* face = font(atlas(), ui::helper_faces, baked.family, baked.size);
-        ASSERT_EQ(face->ConfigDataCount, 2);
+        bool const any_text = baked.repertoire == ui::Repertoire::Any;
+        ASSERT_EQ(face->ConfigDataCount, any_text ? 2 : 1) << face->GetDebugName();
         bool const bold = baked.family == ui::FontFamily::Bold;
         EXPECT_STREQ(face->ConfigData[0].Name, ((bold ? "Atkinson Hyperlegible Bold, " : "Atkinson Hyperlegible, ") +
                                                 std::to_string(int(baked.size)) + "pt")
                                                    .c_str());
-        EXPECT_EQ(std::strncmp(face->ConfigData[1].Name, "DejaVu Sans", 11), 0);
+        if (any_text) {
+            EXPECT_EQ(std::strncmp(face->ConfigData[1].Name, "DejaVu Sans", 11), 0);
+        }
         EXPECT_EQ(face->FontSize, baked.size);
-        // Characters Atkinson lacks come from the fallback.
+        EXPECT_EQ(face->ConfigData[0].OversampleH, 3) << "glyphs between pixels stay sharp";
         for (ImWchar const fallback_only : {0x0416 /* Ж */, 0x2192 /* → */, 0x2713 /* ✓ */})
-            EXPECT_NE(face->FindGlyphNoFallback(fallback_only), nullptr) << fallback_only;
+            EXPECT_EQ(face->FindGlyphNoFallback(fallback_only) != nullptr, any_text)
+                << fallback_only << " in " << face->GetDebugName();
+        if (!any_text) {
+            EXPECT_LT(face->Glyphs.Size, 100) << face->GetDebugName();
+        }
     }
-    // The two families differ: bold glyphs are wider.
-    EXPECT_GT(font(atlas(), ui::helper_faces, ui::FontFamily::Bold, 23)->FindGlyph('m')->AdvanceX,
-              font(atlas(), ui::helper_faces, ui::FontFamily::Regular, 23)->FindGlyph('m')->AdvanceX);
+    // The two families differ: bold glyphs are wider for their size.
+    ImFont const* bold = font(atlas(), ui::helper_faces, ui::FontFamily::Bold, 24);
+    ImFont const* regular = font(atlas(), ui::helper_faces, ui::FontFamily::Regular, 23);
+    EXPECT_GT(bold->FindGlyph('m')->AdvanceX / bold->FontSize, regular->FindGlyph('m')->AdvanceX / regular->FontSize);
 }
 
 TEST_F(InstalledFonts, ASizeIsDrawnWithTheSmallestFaceOfItsFamilyAtLeastAsLarge) {
@@ -85,12 +96,33 @@ TEST_F(InstalledFonts, ASizeIsDrawnWithTheSmallestFaceOfItsFamilyAtLeastAsLarge)
         float baked;
     };
     Case const cases[] = {
-        {ui::FontFamily::Regular, 15, 23}, {ui::FontFamily::Regular, 23, 23}, {ui::FontFamily::Regular, 40, 23},
-        {ui::FontFamily::Bold, 19, 23},    {ui::FontFamily::Bold, 24, 30},    {ui::FontFamily::Bold, 30, 30},
-        {ui::FontFamily::Bold, 34, 42},    {ui::FontFamily::Bold, 60, 42},
+        {ui::FontFamily::Regular, 15, 22}, {ui::FontFamily::Regular, 22, 22}, {ui::FontFamily::Regular, 22.5f, 23},
+        {ui::FontFamily::Regular, 40, 23}, {ui::FontFamily::Bold, 12, 19},    {ui::FontFamily::Bold, 19, 19},
+        {ui::FontFamily::Bold, 25, 26},    {ui::FontFamily::Bold, 34, 34},    {ui::FontFamily::Bold, 60, 42},
     };
     for (Case const& c : cases)
         EXPECT_EQ(font(atlas(), ui::helper_faces, c.family, c.size)->FontSize, c.baked) << c.size;
+}
+
+// One byte a pixel, and every face at its size three times across: the
+// faces of the helper's own texts hold only their characters, and the
+// atlas is as high as its glyphs need.
+TEST_F(InstalledFonts, TheAtlasStaysWithinFourMegabytes) {
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas().GetTexDataAsAlpha8(&pixels, &width, &height);
+    EXPECT_LE(std::size_t(width) * std::size_t(height), std::size_t{4} << 20) << width << " x " << height;
+}
+
+// Dear ImGui copies every face's font files to build again; a baked atlas
+// lets the copies go (eleven faces of DejaVu Sans would be 8 MB).
+TEST(BakedFonts, KeepNoCopyOfTheFontFiles) {
+    std::unique_ptr<ImFontAtlas> const atlas = bake_fonts(ui::helper_faces);
+    ASSERT_EQ(atlas->Fonts.Size, static_cast<int>(std::size(ui::helper_faces)));
+    EXPECT_TRUE(atlas->IsBuilt());
+    for (ImFontConfig const& config : atlas->ConfigData)
+        EXPECT_EQ(config.FontData, nullptr) << config.Name;
 }
 
 TEST_F(InstalledFonts, InstallingAgainGivesTheSameFonts) {
@@ -99,7 +131,7 @@ TEST_F(InstalledFonts, InstallingAgainGivesTheSameFonts) {
     ASSERT_TRUE(atlas().Build());
     ASSERT_EQ(atlas().Fonts.Size, fonts);
     EXPECT_EQ(atlas().ConfigData.Size, 2 * fonts);
-    EXPECT_STREQ(atlas().Fonts[0]->ConfigData[0].Name, "Atkinson Hyperlegible, 23pt");
+    EXPECT_STREQ(atlas().Fonts[0]->ConfigData[0].Name, "Atkinson Hyperlegible, 22pt");
 }
 
 TEST(AtkinsonHyperlegible, HoldsEveryInterfaceTextWithoutTheFallback) {

@@ -459,6 +459,44 @@ TEST_F(OverlayPixels, AVeryLongManualStepKeepsItsPanelAndNextButtonOnTheScreen) 
     }
 }
 
+// A tall target on a small screen with a long step: the panel fits nowhere
+// beside the target and covers part of it, but not the mascot, whose cream
+// body shows beside the target.
+TEST_F(OverlayPixels, ATallTargetOnASmallScreenLeavesTheMascotInSight) {
+    auto const set = x11::test_fixtures::set_primary_monitor(0, 0, 1024, 768);
+    ASSERT_TRUE(set) << set.error();
+    phase::ClickStep step;
+    step.step.instruction = "Click the folder where the scanned letter should be saved, then wait until it opens";
+    step.step.detail = "It is the third folder in the list on the left side of the window, below Documents and above "
+                       "Pictures, next to the small blue star. If you cannot see it, scroll the list down a little "
+                       "with the wheel of the mouse until it shows, then click its name once and wait for the "
+                       "window to show what is inside it.";
+    step.step.target = {300, 60, 400, 640};
+    step.step_number = 3;
+    show({step, SpeechState::Speaking}, {0.5, 1.0, 2.2, 3.4, 4.6});
+    ASSERT_EQ(last_.panel, ui::PanelPresence::Shown);
+    ui::Rect const mascot = last_.staging.mascot.bounds();
+    ASSERT_GE(mascot.min.y, 0.0f);
+    ASSERT_LE(mascot.max.y, 768.0f);
+    XSync(reader_, False);
+    XImage* image = XGetImage(reader_, run_->host->overlay().x_window(), static_cast<int>(mascot.min.x),
+                              static_cast<int>(mascot.min.y), static_cast<unsigned>(mascot.width()),
+                              static_cast<unsigned>(mascot.height()), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int cream = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            unsigned long const value = XGetPixel(image, x, y);
+            int const r = static_cast<int>(value >> 16 & 0xFF);
+            int const g = static_cast<int>(value >> 8 & 0xFF);
+            int const b = static_cast<int>(value & 0xFF);
+            cream += r > 190 && g > 185 && b > 170 && r - b > 8 && r - b < 40 ? 1 : 0;
+        }
+    XDestroyImage(image);
+    EXPECT_GT(cream, 4000) << "the mascot's body is seen";
+    server_->run("import -window root " + testing::TempDir() + "mirtel_tall_target_small_screen.png");
+}
+
 // Once the helper has faded out its full-screen window lets its buffers go,
 // shrinking to a pixel, and grows back in the first frame that shows it.
 TEST_F(OverlayPixels, TheOverlayShrinksToAPixelWhileTheHelperIsAway) {

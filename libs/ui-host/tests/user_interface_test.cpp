@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <chrono>
@@ -396,6 +397,27 @@ TEST(UserInterface, TheTrayMenuAnswersTheKeyboard) {
     EXPECT_EQ(*run.result, UserInterfaceExit::OpenSettings);
     std::vector<session::Command> const expected{session::command::Start{}, session::command::Cancel{}};
     EXPECT_EQ(run.commands, expected);
+}
+
+// With no tray and the shortcut held by another program the helper ends,
+// naming both: the tray part promises no icon, since none will come.
+TEST(UserInterface, EndsWhenNeitherTheTrayNorTheShortcutCanStartASession) {
+    auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
+    ASSERT_TRUE(server) << server.error();
+    load_gl_driver_for_good();
+    ::Display* other = XOpenDisplay((*server)->display_name().c_str());
+    ASSERT_NE(other, nullptr);
+    XGrabKey(other, XKeysymToKeycode(other, XK_F12), 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    auto [sender, receiver] = session::make_command_channel();
+    support::Result<UserInterfaceExit> const result =
+        run_user_interface(session::PublishedState(session::State{.phase = session::phase::Idle{}}), sender,
+                           configuration::default_shortcut, false, configuration::Language::English);
+    XCloseDisplay(other);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "nothing can start a session: the tray icon: there is no system tray on this display; "
+                              "the shortcut F12: another program holds this key combination");
 }
 
 TEST(UserInterface, RefusesToRunOffTheMainThread) {

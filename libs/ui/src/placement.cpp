@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <variant>
 
@@ -97,6 +99,82 @@ Staging keep_inside(Staging s, Rect const& inner) {
         shift = inner.min.y - block.min.y;
     s.panel = translated(s.panel, {0.0f, shift});
     return s;
+}
+
+// Whether the panel's area hides part of the mascot's bounds. Sharing an
+// edge does not: the tail reaches the mascot, and a rounding error may take
+// it a little further.
+bool hides(Rect const& area, Rect const& mascot) {
+    constexpr float tolerance = 0.5f;
+    Rect const common = intersected(area, mascot);
+    return common.width() > tolerance && common.height() > tolerance;
+}
+
+// The panel beside `pose`, kept inside the inner area. A pose pointing
+// straight across at the target's side follows its panel down or up that
+// side, as far as its pointer still meets the side's straight part (the
+// frame rounds its corners by corner_inset) and the mascot stays on the
+// screen, so that the panel keeps clear of it.
+Staging beside_and_inside(MascotPose pose, Rect const& target, bool pills, Rect const& screen, Rect const& inner,
+                          float w, float h) {
+    Staging const beside = staging_beside(pose, pills, inner, w, h);
+    Staging const kept = keep_inside(beside, inner);
+    if (pose.angle != 0.0f)
+        return kept;
+    Rect const b = pose.bounds();
+    float const highest = std::max(target.min.y + corner_inset, screen.min.y + (pose.y - b.min.y));
+    float const lowest = std::min(target.max.y - corner_inset, screen.max.y - (b.max.y - pose.y));
+    if (highest > lowest)
+        return kept;
+    pose.y = std::clamp(pose.y + (kept.panel.min.y - beside.panel.min.y), highest, lowest);
+    return keep_inside(staging_beside(pose, pills, inner, w, h), inner);
+}
+
+// The panel in a corner of the inner area, its tail towards the mascot at
+// `pose`: the first corner where its area touches neither the mascot nor,
+// unless `may_cover_target`, the target.
+std::optional<Staging> in_a_corner(MascotPose const& pose, Rect const& target, bool may_cover_target, bool pills,
+                                   Rect const& inner, float w, float h) {
+    float const p = pills ? pill_offset : 0.0f;
+    float const block = h + p;
+    float const body_cy = pose.body_centre().y;
+    bool const bottom_low = block / 2.0f + (inner.max.y - block) <= body_cy;
+    float const bottom_y = bottom_low ? p + (inner.max.y - block) : inner.max.y - block;
+    bool const top_low = block / 2.0f + inner.min.y <= body_cy;
+    float const top_y = top_low ? inner.min.y + p : inner.min.y;
+    struct Corner {
+        float x;
+        float y;
+        bool low;
+    };
+    std::array<Corner, 4> const corners_of_inner{
+        Corner{inner.max.x - w, bottom_y, bottom_low},
+        Corner{inner.min.x, bottom_y, bottom_low},
+        Corner{inner.max.x - w, top_y, top_low},
+        Corner{inner.min.x, top_y, top_low},
+    };
+    Rect const mascot_bounds = pose.bounds();
+    for (Corner const& corner : corners_of_inner) {
+        Staging s;
+        s.panel = {corner.x, corner.y, corner.x + w, corner.y + h};
+        s.mascot = pose;
+        s.tail_x =
+            std::clamp(pose.body_centre().x - tail_tip_x - corner.x, tail_min_inset, w - (tail_width + tail_min_inset));
+        s.tail_below = corner.low;
+        s.resting = false;
+        s.pills = pills;
+        Rect const area = s.panel_area();
+        if ((may_cover_target || !touches(area, target)) && !touches(area, mascot_bounds))
+            return s;
+    }
+    return std::nullopt;
+}
+
+// The share of the mascot's bounds that lies on the screen, 0 ... 1.
+float share_on_screen(MascotPose const& pose, Rect const& screen) {
+    Rect const bounds = pose.bounds();
+    Rect const visible = intersected(bounds, screen);
+    return std::max(0.0f, visible.width()) * std::max(0.0f, visible.height()) / (bounds.width() * bounds.height());
 }
 
 } // namespace
@@ -272,41 +350,25 @@ Staging staging_at_target(Rect const& t, bool pills, Rect const& screen, Placeme
             return s;
     }
 
-    float const p = pills ? pill_offset : 0.0f;
-    float const block = h + p;
-    for (MascotPose const& candidate : candidates) {
-        if (!mascot_fits(candidate))
+    for (MascotPose const& candidate : candidates)
+        if (mascot_fits(candidate))
+            if (std::optional<Staging> const s = in_a_corner(candidate, t, false, pills, inner, w, h))
+                return *s;
+
+    // Nothing leaves the target clear (a tall panel on a small screen): the
+    // panel may cover the target, never the mascot pointing at it. The more
+    // of a mascot the screen shows, the sooner it is tried.
+    std::array<MascotPose, 6> by_sight = candidates;
+    std::ranges::stable_sort(by_sight, std::greater{},
+                             [&](MascotPose const& candidate) { return share_on_screen(candidate, screen); });
+    for (MascotPose const& candidate : by_sight) {
+        if (touches(candidate.body_box(), t))
             continue;
-        float const body_cy = candidate.body_centre().y;
-        bool const bottom_low = block / 2.0f + (inner.max.y - block) <= body_cy;
-        float const bottom_y = bottom_low ? p + (inner.max.y - block) : inner.max.y - block;
-        bool const top_low = block / 2.0f + inner.min.y <= body_cy;
-        float const top_y = top_low ? inner.min.y + p : inner.min.y;
-        struct Corner {
-            float x;
-            float y;
-            bool low;
-        };
-        std::array<Corner, 4> const corners_of_inner{
-            Corner{inner.max.x - w, bottom_y, bottom_low},
-            Corner{inner.min.x, bottom_y, bottom_low},
-            Corner{inner.max.x - w, top_y, top_low},
-            Corner{inner.min.x, top_y, top_low},
-        };
-        Rect const mascot_bounds = candidate.bounds();
-        for (Corner const& corner : corners_of_inner) {
-            Staging s;
-            s.panel = {corner.x, corner.y, corner.x + w, corner.y + h};
-            s.mascot = candidate;
-            s.tail_x = std::clamp(candidate.body_centre().x - tail_tip_x - corner.x, tail_min_inset,
-                                  w - (tail_width + tail_min_inset));
-            s.tail_below = corner.low;
-            s.resting = false;
-            s.pills = pills;
-            Rect const area = s.panel_area();
-            if (!touches(area, t) && !touches(area, mascot_bounds))
-                return s;
-        }
+        Staging const s = beside_and_inside(candidate, t, pills, screen, inner, w, h);
+        if (!hides(s.panel_area(), s.mascot.bounds()))
+            return s;
+        if (std::optional<Staging> const cornered = in_a_corner(candidate, t, true, pills, inner, w, h))
+            return *cornered;
     }
     return keep_inside(stagings[0], inner);
 }

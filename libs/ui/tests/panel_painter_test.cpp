@@ -1,5 +1,6 @@
 #include "mirtel/ui/panel_painter.h"
 
+#include "mirtel/support/utf8.h"
 #include "mirtel/ui/fonts.h"
 #include "mirtel/ui/phase_panels.h"
 #include "mirtel/ui/tray_menu_view.h"
@@ -325,41 +326,58 @@ TEST(PhasePanels, AStepTooLongForTheScreenIsCutShortAndKeepsItsButton) {
 }
 
 // Every text of every panel, pill and the tray menu is drawn with a face
-// the windows bake at least as large: none is scaled up, none is missing.
-TEST(PhasePanels, EveryTextHasABakedFaceAtLeastAsLarge) {
+// the windows bake at its size: none is scaled, none is missing. A face of
+// the helper's own texts draws none of the service's or the user's words,
+// which may hold any character (here Cyrillic and an arrow).
+TEST(PhasePanels, EveryTextHasAFaceBakedAtItsSizeThatHoldsItsCharacters) {
     phase::ClickStep click;
-    click.step.instruction = "Click Scan";
-    click.step.detail = "At the top";
-    click.step_number = 2;
+    click.step.instruction = "Нажмите «Сканировать»";
+    click.step.detail = "Вверху → справа";
+    click.step_number = 12;
     phase::ManualStep manual;
-    manual.step.instruction = "Put the letter down";
-    manual.step.detail = "Face down";
+    manual.step.instruction = "Положите письмо";
+    manual.step.detail = "Лицом вниз";
     phase::Indication indication;
-    indication.indication.text = "Your documents";
-    indication.indication.detail = "In the folder";
+    indication.indication.text = "Ваши документы";
+    indication.indication.detail = "В папке";
     std::vector<session::Phase> const phases{phase::Listening{{0.2f}},
                                              phase::Transcribing{},
                                              phase::Misheard{},
-                                             phase::Thinking{"scan"},
+                                             phase::Thinking{"сканировать письмо"},
                                              phase::LookingAgain{},
                                              click,
                                              manual,
                                              indication,
-                                             phase::Done{"Done."},
+                                             phase::Done{"Готово."},
                                              phase::CannotHelp{},
                                              phase::Problem{}};
-    auto const expect_baked = [](std::span<BakedFace const> faces, shape::Text const& text) {
+    std::span<std::uint16_t const> const own = own_text_characters();
+    auto const own_holds = [&](char32_t character) {
+        for (std::size_t at = 0; own[at] != 0; at += 2)
+            if (own[at] <= character && character <= own[at + 1])
+                return true;
+        return false;
+    };
+    auto const expect_baked = [&](std::span<BakedFace const> faces, shape::Text const& text) {
         BakedFace const& face = faces[face_for(faces, text.font.family, text.font.size)];
         EXPECT_EQ(face.family, text.font.family) << text.text;
-        EXPECT_GE(face.size, text.font.size) << text.text;
+        EXPECT_EQ(face.size, text.font.size) << text.text;
+        if (face.repertoire == Repertoire::OwnTexts)
+            for (std::size_t at = 0; at < text.text.size();) {
+                support::DecodedScalar const decoded = support::decode_utf8(text.text, at);
+                EXPECT_TRUE(own_holds(decoded.scalar)) << text.text << " at " << face.size;
+                at += decoded.length;
+            }
     };
-    for (session::Phase const& shown : phases)
-        for (SpeechState const speech : {SpeechState::Silent, SpeechState::Speaking}) {
-            FakeDrawingArea area;
-            ASSERT_TRUE(paint_panel(area, layout_of(340, Rect{{0, 378}, {500, 422}}), shown, speech, english(), 1));
-            for (shape::Text const& text : area.recording.texts())
-                expect_baked(helper_faces, text);
-        }
+    for (Language const language : {Language::Italian, Language::English, Language::Lithuanian})
+        for (session::Phase const& shown : phases)
+            for (SpeechState const speech : {SpeechState::Silent, SpeechState::Speaking}) {
+                FakeDrawingArea area;
+                ASSERT_TRUE(paint_panel(area, layout_of(340, Rect{{0, 378}, {500, 422}}), shown, speech,
+                                        interface_texts(language), 1));
+                for (shape::Text const& text : area.recording.texts())
+                    expect_baked(helper_faces, text);
+            }
     FakeDrawingArea menu;
     TrayMenuHighlight highlight;
     (void)paint_tray_menu(menu, tray_menu("Ask for help", "Settings", "Quit", configuration::default_shortcut),

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace mirtel::ui {
 namespace {
@@ -223,6 +226,96 @@ TEST(StagingAtTarget, KeepsThePanelAndItsPillsOnASmallScreen) {
     Staging const resting = staging_for_phase(session::phase::ManualStep{}, true, small, {}, 1.0f, {}, 500, h);
     EXPECT_GE(resting.mascot.bounds().min.y, 24.0f - 0.01f);
     EXPECT_LE(united(resting.panel, *resting.pill_row()).max.y, 768.0f - 64.0f + 0.01f);
+}
+
+// Whether the panel's area hides part of the mascot's box, more than the
+// edge its tail shares with it.
+bool hides_mascot(Staging const& s) {
+    Rect const common = intersected(s.panel_area(), s.mascot.bounds());
+    return common.width() > 0.5f && common.height() > 0.5f;
+}
+
+float distance(Vec2 p, Rect const& r) {
+    return std::hypot(std::max({r.min.x - p.x, 0.0f, p.x - r.max.x}), std::max({r.min.y - p.y, 0.0f, p.y - r.max.y}));
+}
+
+// A tall target on a small screen with a long step: no place beside the
+// target holds the panel, which moves into the inner area over the target;
+// the mascot moves down the target's side with it, out from under it.
+TEST(StagingAtTarget, MovesTheMascotWithAPanelMovedIntoTheInnerArea) {
+    Rect const small{{0, 0}, {1024, 768}};
+    Staging const s = staging_for_phase(click_step_at(300, 60, 400, 640), true, small, {0, 0}, 1.0f, {}, 500, 382);
+    expect_rect(s.panel, {500, 78, 1000, 460});
+    EXPECT_EQ(s.pill_row()->min.y, 24.0f);
+    EXPECT_EQ(s.mascot.x, 712.0f + 8.0f) << "pointing at the grown target's right side";
+    EXPECT_NEAR(s.mascot.y, 564.6f, tolerance);
+    EXPECT_TRUE(s.tail_below);
+    EXPECT_NEAR(s.tail().max.y, s.mascot.bounds().min.y, tolerance) << "the tail reaches the mascot";
+    EXPECT_FALSE(hides_mascot(s));
+}
+
+// Targets across screens of 1024 x 768 and larger, small and large, tall
+// and wide, with short and long steps: the panel never hides the mascot,
+// which points at the target; the panel and its pills stay in the inner
+// area. A mascot beside a target away from the edges shows at least three
+// quarters of its box (with the tallest panel on the smallest screen no pose
+// beside some targets holds the whole mascot).
+TEST(StagingAtTarget, NeverHidesTheMascotOnScreensOf1024By768OrLarger) {
+    struct Target {
+        char const* name;
+        Vec2 size;
+    };
+    std::vector<std::string> faults;
+    int stagings = 0;
+    for (Vec2 const screen_size :
+         {Vec2{1024, 768}, Vec2{1280, 800}, Vec2{1366, 768}, Vec2{1920, 1080}, Vec2{2560, 1440}}) {
+        Rect const shown{{0, 0}, screen_size};
+        Rect const inner{{24, 24}, {screen_size.x - 24, screen_size.y - 64}};
+        Target const targets[] = {
+            {"a small button", {40, 20}},
+            {"a button", {120, 44}},
+            {"a tall area", {400, 640}},
+            {"a tall column", {40, 600}},
+            {"a wide strip", {900, 40}},
+            {"a large area", {700, 300}},
+            {"a strip across the screen", {screen_size.x * 0.8f, 60}},
+            {"a column down the screen", {200, screen_size.y * 0.85f}},
+        };
+        for (bool const pills : {false, true})
+            for (float const panel_height : {160.0f, 382.0f, max_panel_height(shown, {}, pills)})
+                for (Target const& target : targets)
+                    for (int column = 0; column <= 8; ++column)
+                        for (int row = 0; row <= 8; ++row) {
+                            Vec2 const at{(screen_size.x - target.size.x) * static_cast<float>(column) / 8,
+                                          (screen_size.y - target.size.y) * static_cast<float>(row) / 8};
+                            Rect const grown_target = grown({at, at + target.size}, 12);
+                            Staging const s = staging_at_target(grown_target, pills, shown, {}, 500, panel_height);
+                            ++stagings;
+                            auto const fault = [&](char const* what) {
+                                std::ostringstream where;
+                                where << target.name << " at " << at.x << ", " << at.y << " on " << screen_size.x
+                                      << " x " << screen_size.y << ", panel " << panel_height
+                                      << (pills ? " with pills" : "") << ": " << what;
+                                faults.push_back(where.str());
+                            };
+                            if (hides_mascot(s))
+                                fault("the panel hides the mascot");
+                            if (distance({s.mascot.x, s.mascot.y}, grown_target) > 8.001f)
+                                fault("the mascot points away from the target");
+                            Rect const block = s.pills ? united(s.panel, *s.pill_row()) : s.panel;
+                            if (!contains(inner, block))
+                                fault("the panel or its pills leave the inner area");
+                            Rect const mascot = s.mascot.bounds();
+                            Rect const seen = intersected(mascot, shown);
+                            bool const away_from_edges = contains(grown(shown, -60), Rect{at, at + target.size}) &&
+                                                         target.size.x <= screen_size.x / 2;
+                            if (away_from_edges &&
+                                seen.width() * seen.height() < 0.75f * mascot.width() * mascot.height())
+                                fault("the screen cuts the mascot");
+                        }
+    }
+    EXPECT_GT(stagings, 15000);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
 }
 
 } // namespace
