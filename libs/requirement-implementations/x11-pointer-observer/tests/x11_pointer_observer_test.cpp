@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -13,7 +14,6 @@
 namespace mirtel::x11_pointer_observer {
 namespace {
 
-using primary_display::PrimaryDisplay;
 using session::PointerSample;
 using x11::test_fixtures::PrivateXServer;
 
@@ -43,9 +43,7 @@ TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {
     auto server = PrivateXServer::start({.compositing = false});
     ASSERT_TRUE(server) << server.error();
     ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
-    support::Result<PrimaryDisplay> const display = PrimaryDisplay::detect();
-    ASSERT_TRUE(display) << display.error();
-    X11PointerObserver observer(*display);
+    X11PointerObserver observer;
 
     ASSERT_EQ((*server)->run("xdotool mousemove 1100 350"), 0);
     PointerSample sample = sample_at(observer, 100, 50);
@@ -76,11 +74,44 @@ TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {
     ASSERT_EQ((*server)->run("xdotool mouseup 3"), 0);
 }
 
+TEST(X11PointerObserver, CountsFromThePrimaryMonitorAsItIsAtEachReading) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    X11PointerObserver observer;
+    ASSERT_EQ((*server)->run("xdotool mousemove 1100 350"), 0);
+    EXPECT_EQ(sample_at(observer, 1100, 350).x, 1100) << "no monitor is primary: the whole screen";
+
+    ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
+    EXPECT_EQ(sample_at(observer, 100, 50).x, 100);
+    // Left of and above the screen's origin: its part on the screen starts at (0, 0).
+    ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(-960, -540, 1920, 1080));
+    EXPECT_EQ(sample_at(observer, 1100, 350).x, 1100);
+    ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(1000, 600, 1920, 1080));
+    EXPECT_EQ(sample_at(observer, 100, -250).x, 100);
+}
+
+TEST(X11PointerObserver, ReadsAgainOnANewConnectionOnceTheServerHasGone) {
+    auto first = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(first) << first.error();
+    X11PointerObserver observer;
+    ASSERT_TRUE(observer.pointer());
+    (*first)->stop_server(SIGKILL);
+    session::RequirementResult<PointerSample> const lost = observer.pointer();
+    ASSERT_FALSE(lost);
+    EXPECT_EQ(lost.error().message, "the pointer cannot be read: the connection to the X server was lost");
+
+    first->reset();
+    auto second = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(second) << second.error();
+    ASSERT_EQ((*second)->run("xdotool mousemove 30 40"), 0);
+    EXPECT_EQ(sample_at(observer, 30, 40).y, 40);
+}
+
 TEST(X11PointerObserver, WithoutADisplayNamesTheReasonAtEveryReading) {
     char const* saved = std::getenv("DISPLAY");
     std::string const previous = saved ? saved : "";
     unsetenv("DISPLAY");
-    X11PointerObserver observer(PrimaryDisplay{});
+    X11PointerObserver observer;
     session::RequirementResult<PointerSample> const first = observer.pointer();
     session::RequirementResult<PointerSample> const second = observer.pointer();
     if (saved)
