@@ -1,15 +1,21 @@
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 
+#include "mirtel/x11/display.h"
 #include "private_x_server.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mirtel::x11_pointer_observer {
 namespace {
@@ -37,6 +43,17 @@ PointerSample sample_once(X11PointerObserver& observer, std::function<bool(Point
 
 PointerSample sample_at(X11PointerObserver& observer, double x, double y) {
     return sample_once(observer, [=](PointerSample const& sample) { return sample.x == x && sample.y == y; });
+}
+
+// Whether each of the next `count` readings says the left button is pressed.
+std::vector<bool> presses_in_readings(X11PointerObserver& observer, int count) {
+    std::vector<bool> pressed;
+    for (int i = 0; i < count; ++i) {
+        session::RequirementResult<PointerSample> const read = observer.pointer();
+        EXPECT_TRUE(read) << read.error().message;
+        pressed.push_back(read && read->pressed);
+    }
+    return pressed;
 }
 
 TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {
@@ -72,6 +89,48 @@ TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {
     EXPECT_EQ(sample.y, 150);
     EXPECT_FALSE(sample.pressed);
     ASSERT_EQ((*server)->run("xdotool mouseup 3"), 0);
+}
+
+// A click that ends before the next reading: xdotool has pressed and
+// released by the time it returns (it waits for the server as it closes).
+// By the end of the first reading after it, the server has sent the
+// observer everything about the click, so the press is told at one of the
+// next two readings, and the release at the reading after that.
+TEST(X11PointerObserver, TellsAPressThatEndedBetweenTwoReadingsOnceThenTheRelease) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    support::Result<x11::DisplayConnection> const display = x11::open_display();
+    ASSERT_TRUE(display) << display.error();
+    X11PointerObserver observer;
+    ASSERT_TRUE(observer.pointer());
+
+    struct Case {
+        char const* name;
+        std::array<unsigned char, 3> buttons; // the logical button of physical buttons 1, 2 and 3
+        char const* input;
+        bool left;
+    };
+    Case const cases[] = {
+        {"a left click with no pause", {1, 2, 3}, "xdotool click 1", true},
+        {"a press and a release sent together", {1, 2, 3}, "xdotool mousedown 1 mouseup 1", true},
+        {"two left clicks: one press", {1, 2, 3}, "xdotool click --repeat 2 --delay 1 1", true},
+        {"a right click", {1, 2, 3}, "xdotool click 3", false},
+        {"a turn of the wheel", {1, 2, 3}, "xdotool click 4", false},
+        {"the left-handed right click: the left button", {3, 2, 1}, "xdotool click 3", true},
+        {"the left-handed left click: the right button", {3, 2, 1}, "xdotool click 1", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<unsigned char, 256> map{};
+        int const count = XGetPointerMapping(display->get(), map.data(), static_cast<int>(map.size()));
+        std::ranges::copy(c.buttons, map.begin());
+        ASSERT_EQ(XSetPointerMapping(display->get(), map.data(), count), MappingSuccess);
+        XSync(display->get(), False);
+        ASSERT_EQ((*server)->run(c.input), 0);
+        std::vector<bool> const pressed = presses_in_readings(observer, 3);
+        EXPECT_EQ(std::ranges::count(pressed, true), c.left ? 1 : 0);
+        EXPECT_FALSE(pressed.back());
+    }
 }
 
 TEST(X11PointerObserver, CountsFromThePrimaryMonitorAsItIsAtEachReading) {

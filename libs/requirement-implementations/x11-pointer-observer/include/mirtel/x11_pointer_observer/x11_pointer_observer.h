@@ -10,6 +10,16 @@ namespace mirtel::x11_pointer_observer {
 // primary area as it is at each reading (x11::primary_area, the capturer's
 // and the overlay's too).
 //
+// A reading says the left button is pressed when it is down now or was
+// pressed at any moment since the previous reading: the session samples
+// every tick, and a tap on a touchpad, an assistive tool's click or
+// scripted input press and release back to back, between two samples. The
+// session then sees that click's press at one reading and its release at
+// the next, as it sees a held click. Presses made while nothing reads (the
+// session reads only while a step is shown) wait in the connection, a few
+// dozen bytes each, and count at the next reading: the session takes that
+// one for a press that began before the step was shown.
+//
 // Made on the main thread; from then on called only on the session thread,
 // through its own connection, opened at the first reading and again at the
 // first after the server went away.
