@@ -41,9 +41,9 @@ support::Result<void> run(session::Requirements requirements, configuration::Lan
 }
 
 support::Result<void> run_demonstration(Invocation const& invocation) {
-    session::RequirementResult<session::Requirements> requirements = demo_requirements(
-        primary_display::PrimaryDisplay::detect(), [](primary_display::PrimaryDisplay const& display) {
-            return std::make_unique<x11_pointer_observer::X11PointerObserver>(display);
+    session::RequirementResult<session::Requirements> requirements =
+        demo_requirements(primary_display::PrimaryDisplay::detect(), [](primary_display::PrimaryDisplay const&) {
+            return std::make_unique<x11_pointer_observer::X11PointerObserver>();
         });
     if (!requirements)
         return std::unexpected(requirements.error().message);

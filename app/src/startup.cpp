@@ -135,7 +135,7 @@ session::RequirementResult<session::Requirements> real_requirements(configuratio
             std::make_unique<cloud_speech_recognizer::CloudSpeechRecognizer>(client, configuration.language),
         .speech_synthesizer = voice(configuration, client, audio),
         .screen_capturer = std::make_unique<x11_screen_capturer::X11ScreenCapturer>(),
-        .pointer_observer = std::make_unique<x11_pointer_observer::X11PointerObserver>(*display),
+        .pointer_observer = std::make_unique<x11_pointer_observer::X11PointerObserver>(),
         .clock = std::make_unique<system_clock::SystemClock>(),
     };
 }

@@ -158,9 +158,10 @@ protected:
     }
     bool said(std::string const& line) { return said_within(line, 20s); }
 
+    // With no pause between the press and the release, as a touchpad's tap
+    // or scripted input clicks.
     void click(int x, int y) {
-        server_->run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                     " mousedown 1 sleep 0.1 mouseup 1");
+        server_->run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
 
     void choose_in_tray_menu(int row) {

@@ -215,7 +215,7 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
     std::chrono::milliseconds patience = 5s;
     ASSERT_TRUE(eventually(
         [&] {
-            (*x_server)->run("xdotool mousemove 850 500 mousedown 1 sleep 0.1 mouseup 1");
+            (*x_server)->run("xdotool mousemove 850 500 click 1");
             bool const asked = eventually([&] { return requests_to("/v1/guidance").size() == 2; }, patience);
             patience *= 2;
             return asked;

@@ -35,6 +35,8 @@ std::optional<session::ScreenRect> red_in(session::Screenshot const& screenshot)
     return found;
 }
 
+// The monitor is set after the capturer and the pointer have read the
+// screen once, as when a monitor is plugged in while the helper runs.
 TEST(PixelSpace, AClickOnATargetSeenInTheScreenshotIsInsideItForAnyMonitorOrigin) {
     struct Case {
         char const* name;
@@ -45,6 +47,10 @@ TEST(PixelSpace, AClickOnATargetSeenInTheScreenshotIsInsideItForAnyMonitorOrigin
         SCOPED_TRACE(c.name);
         auto server = x11::test_fixtures::PrivateXServer::start({.compositing = false});
         ASSERT_TRUE(server) << server.error();
+        x11_screen_capturer::X11ScreenCapturer capturer;
+        x11_pointer_observer::X11PointerObserver pointer;
+        ASSERT_TRUE(capturer.capture());
+        ASSERT_TRUE(pointer.pointer());
         ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(c.x, c.y, 1920, 1080));
         // A red button at (400, 300) of the screen.
         pid_t const button = support::test_fixtures::start_process(
@@ -53,28 +59,32 @@ TEST(PixelSpace, AClickOnATargetSeenInTheScreenshotIsInsideItForAnyMonitorOrigin
                                  .value_or(-1);
         support::Result<primary_display::PrimaryDisplay> const display = primary_display::PrimaryDisplay::detect();
         ASSERT_TRUE(display) << display.error();
-        x11_screen_capturer::X11ScreenCapturer capturer;
         std::optional<session::ScreenRect> target;
+        std::optional<session::Screenshot> screenshot;
         ASSERT_TRUE(support::test_fixtures::eventually(
             [&] {
-                auto const screenshot = capturer.capture();
-                return screenshot && (target = red_in(*screenshot)).has_value() && target->width >= 50;
+                auto captured = capturer.capture();
+                if (captured)
+                    screenshot = std::move(*captured);
+                return captured && (target = red_in(*screenshot)).has_value() && target->width >= 50;
             },
             std::chrono::seconds(20)));
+        EXPECT_EQ(screenshot->width, display->width);
+        EXPECT_EQ(screenshot->height, display->height);
 
         (*server)->run("xdotool mousemove 430 315");
-        x11_pointer_observer::X11PointerObserver pointer(*display);
+        // The pointer hears of the new monitor from the server's events.
         std::optional<session::PointerSample> sample;
-        ASSERT_TRUE(support::test_fixtures::eventually(
+        EXPECT_TRUE(support::test_fixtures::eventually(
             [&] {
                 auto const read = pointer.pointer();
                 if (read)
                     sample = *read;
-                return read.has_value();
+                return read && target->contains(read->x, read->y);
             },
-            std::chrono::seconds(20)));
-        EXPECT_TRUE(target->contains(sample->x, sample->y))
-            << "target at " << target->x << "," << target->y << "; pointer at " << sample->x << "," << sample->y;
+            std::chrono::seconds(20)))
+            << "target at " << target->x << "," << target->y << "; pointer at "
+            << (sample ? std::to_string(sample->x) + "," + std::to_string(sample->y) : "none");
         support::test_fixtures::end_process(button);
     }
 }

@@ -83,15 +83,11 @@ void X11Host::follow_compositing_manager() {
 }
 
 void X11Host::read_primary_monitor() {
-    // The same monitor as the capturer's and the pointer's, so that the
-    // overlay lies over the pixels the guidance points at.
-    support::Result<x11::Monitor> const monitor = x11::primary_monitor(display());
-    std::optional<x11::Monitor> const visible = monitor ? x11::on_screen(display(), *monitor) : std::nullopt;
-    if (visible)
-        primary_monitor_ = *visible;
-    else
-        primary_monitor_ = {.width = static_cast<std::uint32_t>(DisplayWidth(display(), screen_)),
-                            .height = static_cast<std::uint32_t>(DisplayHeight(display(), screen_))};
+    // The same area as the capturer's and the pointer's, so that the overlay
+    // lies over the pixels the guidance points at.
+    primary_monitor_ = x11::primary_area(display()).value_or(
+        x11::Monitor{.width = static_cast<std::uint32_t>(DisplayWidth(display(), screen_)),
+                     .height = static_cast<std::uint32_t>(DisplayHeight(display(), screen_))});
 }
 
 bool X11Host::screen_changed(XEvent const& event) const {

@@ -73,9 +73,9 @@ public:
     // The descriptor the main loop polls for the connection's events.
     int connection_fd() const;
 
-    // The monitor the overlay covers, its part on the screen: the same
-    // pixels the capturer reads and the pointer counts from (the whole
-    // screen when the server lists none, or none of the monitor is on it).
+    // The area the overlay covers, x11::primary_area: the same pixels the
+    // capturer reads and the pointer counts from (the whole screen, too,
+    // when the monitors cannot be listed).
     x11::Monitor const& primary_monitor() const { return primary_monitor_; }
 
     // Whether a compositing manager owns this screen's selection: without

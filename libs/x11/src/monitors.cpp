@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace mirtel::x11 {
 
@@ -16,10 +18,30 @@ bool has_randr(::Display* display) {
     return XRRQueryExtension(display, &event_base, &error_base) != False;
 }
 
-Monitor whole_screen(::Display* display) {
+// The screen's size as this connection last heard of it.
+ScreenSize known_screen_size(::Display* display) {
     int const screen = DefaultScreen(display);
-    return Monitor{.width = static_cast<std::uint32_t>(DisplayWidth(display, screen)),
-                   .height = static_cast<std::uint32_t>(DisplayHeight(display, screen))};
+    return {.width = static_cast<std::uint32_t>(DisplayWidth(display, screen)),
+            .height = static_cast<std::uint32_t>(DisplayHeight(display, screen))};
+}
+
+Monitor whole_screen(::Display* display) {
+    ScreenSize const screen = known_screen_size(display);
+    return Monitor{.width = screen.width, .height = screen.height};
+}
+
+std::optional<Monitor> part_on_screen(Monitor const& monitor, ScreenSize screen) {
+    std::int64_t const left = std::max<std::int64_t>(monitor.x, 0);
+    std::int64_t const top = std::max<std::int64_t>(monitor.y, 0);
+    std::int64_t const right = std::min<std::int64_t>(std::int64_t{monitor.x} + monitor.width, screen.width);
+    std::int64_t const bottom = std::min<std::int64_t>(std::int64_t{monitor.y} + monitor.height, screen.height);
+    if (right <= left || bottom <= top)
+        return std::nullopt;
+    return Monitor{.primary = monitor.primary,
+                   .x = static_cast<std::int32_t>(left),
+                   .y = static_cast<std::int32_t>(top),
+                   .width = static_cast<std::uint32_t>(right - left),
+                   .height = static_cast<std::uint32_t>(bottom - top)};
 }
 
 struct MonitorsFree {
@@ -55,29 +77,30 @@ support::Result<std::vector<Monitor>> monitors(::Display* display) {
     return found;
 }
 
-support::Result<Monitor> primary_monitor(::Display* display) {
-    std::vector<Monitor> const listed = MIRTEL_TRY(monitors(display));
-    if (listed.empty())
-        return std::unexpected(std::string("there is no display"));
-    auto const primary = std::ranges::find_if(listed, &Monitor::primary);
-    return primary != listed.end() ? *primary : listed.front();
+std::optional<Monitor> on_screen(::Display* display, Monitor const& monitor) {
+    return part_on_screen(monitor, known_screen_size(display));
 }
 
-std::optional<Monitor> on_screen(::Display* display, Monitor const& monitor) {
-    int const screen = DefaultScreen(display);
-    std::int64_t const left = std::max<std::int64_t>(monitor.x, 0);
-    std::int64_t const top = std::max<std::int64_t>(monitor.y, 0);
-    std::int64_t const right =
-        std::min<std::int64_t>(std::int64_t{monitor.x} + monitor.width, DisplayWidth(display, screen));
-    std::int64_t const bottom =
-        std::min<std::int64_t>(std::int64_t{monitor.y} + monitor.height, DisplayHeight(display, screen));
-    if (right <= left || bottom <= top)
-        return std::nullopt;
-    return Monitor{.primary = monitor.primary,
-                   .x = static_cast<std::int32_t>(left),
-                   .y = static_cast<std::int32_t>(top),
-                   .width = static_cast<std::uint32_t>(right - left),
-                   .height = static_cast<std::uint32_t>(bottom - top)};
+Monitor primary_area(std::span<Monitor const> listed, ScreenSize screen) {
+    Monitor const whole_screen{.width = screen.width, .height = screen.height};
+    if (listed.empty())
+        return whole_screen;
+    auto const marked = std::ranges::find_if(listed, &Monitor::primary);
+    return part_on_screen(marked != listed.end() ? *marked : listed.front(), screen).value_or(whole_screen);
+}
+
+support::Result<Monitor> primary_area(::Display* display) {
+    std::vector<Monitor> const listed = MIRTEL_TRY(monitors(display));
+    Window root = None;
+    int x = 0;
+    int y = 0;
+    ScreenSize screen;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &screen.width, &screen.height, &border,
+                     &depth) == 0)
+        return std::unexpected(std::string("the X server gave no screen size"));
+    return primary_area(listed, screen);
 }
 
 } // namespace mirtel::x11

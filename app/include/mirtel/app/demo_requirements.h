@@ -14,8 +14,9 @@
 
 namespace mirtel::app {
 
-// Makes the real pointer observer for the primary display (its scale factor
-// and, on X11, where it starts on the desktop).
+// Makes the real pointer observer for the primary display (its scale factor:
+// X11's is always 1, and its observer finds where the display lies at every
+// reading).
 using MakePointerObserver =
     std::function<std::unique_ptr<session::PointerObserver>(primary_display::PrimaryDisplay const& display)>;
 

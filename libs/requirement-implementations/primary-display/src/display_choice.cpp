@@ -22,8 +22,6 @@ support::Result<PrimaryDisplay> primary_display_of(DisplayListing const& listing
         .scale_factor = scale,
         .width = support::round_saturating<std::uint32_t>(chosen.width_points * scale),
         .height = support::round_saturating<std::uint32_t>(chosen.height_points * scale),
-        .origin_x = chosen.x,
-        .origin_y = chosen.y,
     };
 }
 

@@ -2,30 +2,18 @@
 #include "mirtel/primary_display/primary_display.h"
 #include "mirtel/x11/monitors.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace mirtel::primary_display {
 
 namespace {
 
 // X11 has no points: the server counts in pixels, and desktop scaling is
-// left to each program, so every monitor's scale is 1. A monitor counts by
-// its part on the screen: the capturer reads only that part, and the pointer
-// and the overlay must count from the same corner.
+// left to each program, so every monitor's scale is 1. The display is the
+// area the capturer reads, the pointer counts from and the overlay covers,
+// chosen by the one rule they all follow; the list holds it alone.
 DisplayListing x11_display_listing(x11::XDisplay* display) {
-    std::vector<x11::Monitor> const monitors = MIRTEL_TRY(x11::monitors(display));
-    std::vector<ListedDisplay> listed;
-    std::ranges::transform(monitors, std::back_inserter(listed), [&](x11::Monitor const& whole) {
-        x11::Monitor const monitor = x11::on_screen(display, whole).value_or(whole);
-        return ListedDisplay{.is_main = monitor.primary,
-                             .scale_factor = 1.0f,
-                             .x = monitor.x,
-                             .y = monitor.y,
-                             .width_points = monitor.width,
-                             .height_points = monitor.height};
-    });
-    return listed;
+    x11::Monitor const area = MIRTEL_TRY(x11::primary_area(display));
+    return std::vector<ListedDisplay>{
+        {.is_main = true, .scale_factor = 1.0f, .width_points = area.width, .height_points = area.height}};
 }
 
 } // namespace

@@ -37,7 +37,7 @@ TEST(PrimaryMonitor, NamesAnEmptyListAndAFailedOne) {
     EXPECT_EQ(primary_display_of(std::vector<ListedDisplay>{}).error(), "there is no display");
 }
 
-TEST(PrimaryDisplayOf, CountsPixelsRoundingHalvesAwayFromZeroAndKeepsTheOrigin) {
+TEST(PrimaryDisplayOf, CountsPixelsRoundingHalvesAwayFromZero) {
     struct Case {
         float scale;
         std::uint32_t width_points;
@@ -63,8 +63,6 @@ TEST(PrimaryDisplayOf, CountsPixelsRoundingHalvesAwayFromZeroAndKeepsTheOrigin) 
         EXPECT_EQ(display->scale_factor, static_cast<double>(c.scale));
         EXPECT_EQ(display->width, c.width) << c.scale;
         EXPECT_EQ(display->height, c.height) << c.scale;
-        EXPECT_EQ(display->origin_x, -1280);
-        EXPECT_EQ(display->origin_y, 40);
     }
 }
 

@@ -17,8 +17,6 @@ void expect_display(support::Result<PrimaryDisplay> const& detected, PrimaryDisp
     EXPECT_EQ(detected->scale_factor, expected.scale_factor);
     EXPECT_EQ(detected->width, expected.width);
     EXPECT_EQ(detected->height, expected.height);
-    EXPECT_EQ(detected->origin_x, expected.origin_x);
-    EXPECT_EQ(detected->origin_y, expected.origin_y);
 }
 
 TEST(X11PrimaryDisplay, IsTheFirstMonitorWhenNoneIsPrimaryElseThePrimaryOne) {
@@ -31,8 +29,13 @@ TEST(X11PrimaryDisplay, IsTheFirstMonitorWhenNoneIsPrimaryElseThePrimaryOne) {
     expect_display(PrimaryDisplay::detect(), {.scale_factor = 1.0, .width = 600, .height = 400});
 
     ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
-    expect_display(PrimaryDisplay::detect(),
-                   {.scale_factor = 1.0, .width = 800, .height = 600, .origin_x = 1000, .origin_y = 300});
+    expect_display(PrimaryDisplay::detect(), {.scale_factor = 1.0, .width = 800, .height = 600});
+
+    // Its part on the screen, else the whole screen, as the capturer reads it.
+    ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(-960, -540, 1920, 1080));
+    expect_display(PrimaryDisplay::detect(), {.scale_factor = 1.0, .width = 960, .height = 540});
+    ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(-3000, 0, 1920, 1080));
+    expect_display(PrimaryDisplay::detect(), {.scale_factor = 1.0, .width = 1920, .height = 1080});
 }
 
 TEST(X11PrimaryDisplay, WithoutADisplayNamesTheReason) {

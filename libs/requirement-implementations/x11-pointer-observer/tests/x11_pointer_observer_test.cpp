@@ -1,19 +1,25 @@
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 
+#include "mirtel/x11/display.h"
 #include "private_x_server.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mirtel::x11_pointer_observer {
 namespace {
 
-using primary_display::PrimaryDisplay;
 using session::PointerSample;
 using x11::test_fixtures::PrivateXServer;
 
@@ -39,13 +45,22 @@ PointerSample sample_at(X11PointerObserver& observer, double x, double y) {
     return sample_once(observer, [=](PointerSample const& sample) { return sample.x == x && sample.y == y; });
 }
 
+// Whether each of the next `count` readings says the left button is pressed.
+std::vector<bool> presses_in_readings(X11PointerObserver& observer, int count) {
+    std::vector<bool> pressed;
+    for (int i = 0; i < count; ++i) {
+        session::RequirementResult<PointerSample> const read = observer.pointer();
+        EXPECT_TRUE(read) << read.error().message;
+        pressed.push_back(read && read->pressed);
+    }
+    return pressed;
+}
+
 TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {
     auto server = PrivateXServer::start({.compositing = false});
     ASSERT_TRUE(server) << server.error();
     ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
-    support::Result<PrimaryDisplay> const display = PrimaryDisplay::detect();
-    ASSERT_TRUE(display) << display.error();
-    X11PointerObserver observer(*display);
+    X11PointerObserver observer;
 
     ASSERT_EQ((*server)->run("xdotool mousemove 1100 350"), 0);
     PointerSample sample = sample_at(observer, 100, 50);
@@ -76,11 +91,86 @@ TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {
     ASSERT_EQ((*server)->run("xdotool mouseup 3"), 0);
 }
 
+// A click that ends before the next reading: xdotool has pressed and
+// released by the time it returns (it waits for the server as it closes).
+// By the end of the first reading after it, the server has sent the
+// observer everything about the click, so the press is told at one of the
+// next two readings, and the release at the reading after that.
+TEST(X11PointerObserver, TellsAPressThatEndedBetweenTwoReadingsOnceThenTheRelease) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    support::Result<x11::DisplayConnection> const display = x11::open_display();
+    ASSERT_TRUE(display) << display.error();
+    X11PointerObserver observer;
+    ASSERT_TRUE(observer.pointer());
+
+    struct Case {
+        char const* name;
+        std::array<unsigned char, 3> buttons; // the logical button of physical buttons 1, 2 and 3
+        char const* input;
+        bool left;
+    };
+    Case const cases[] = {
+        {"a left click with no pause", {1, 2, 3}, "xdotool click 1", true},
+        {"a press and a release sent together", {1, 2, 3}, "xdotool mousedown 1 mouseup 1", true},
+        {"two left clicks: one press", {1, 2, 3}, "xdotool click --repeat 2 --delay 1 1", true},
+        {"a right click", {1, 2, 3}, "xdotool click 3", false},
+        {"a turn of the wheel", {1, 2, 3}, "xdotool click 4", false},
+        {"the left-handed right click: the left button", {3, 2, 1}, "xdotool click 3", true},
+        {"the left-handed left click: the right button", {3, 2, 1}, "xdotool click 1", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<unsigned char, 256> map{};
+        int const count = XGetPointerMapping(display->get(), map.data(), static_cast<int>(map.size()));
+        std::ranges::copy(c.buttons, map.begin());
+        ASSERT_EQ(XSetPointerMapping(display->get(), map.data(), count), MappingSuccess);
+        XSync(display->get(), False);
+        ASSERT_EQ((*server)->run(c.input), 0);
+        std::vector<bool> const pressed = presses_in_readings(observer, 3);
+        EXPECT_EQ(std::ranges::count(pressed, true), c.left ? 1 : 0);
+        EXPECT_FALSE(pressed.back());
+    }
+}
+
+TEST(X11PointerObserver, CountsFromThePrimaryMonitorAsItIsAtEachReading) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    X11PointerObserver observer;
+    ASSERT_EQ((*server)->run("xdotool mousemove 1100 350"), 0);
+    EXPECT_EQ(sample_at(observer, 1100, 350).x, 1100) << "no monitor is primary: the whole screen";
+
+    ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
+    EXPECT_EQ(sample_at(observer, 100, 50).x, 100);
+    // Left of and above the screen's origin: its part on the screen starts at (0, 0).
+    ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(-960, -540, 1920, 1080));
+    EXPECT_EQ(sample_at(observer, 1100, 350).x, 1100);
+    ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(1000, 600, 1920, 1080));
+    EXPECT_EQ(sample_at(observer, 100, -250).x, 100);
+}
+
+TEST(X11PointerObserver, ReadsAgainOnANewConnectionOnceTheServerHasGone) {
+    auto first = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(first) << first.error();
+    X11PointerObserver observer;
+    ASSERT_TRUE(observer.pointer());
+    (*first)->stop_server(SIGKILL);
+    session::RequirementResult<PointerSample> const lost = observer.pointer();
+    ASSERT_FALSE(lost);
+    EXPECT_EQ(lost.error().message, "the pointer cannot be read: the connection to the X server was lost");
+
+    first->reset();
+    auto second = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(second) << second.error();
+    ASSERT_EQ((*second)->run("xdotool mousemove 30 40"), 0);
+    EXPECT_EQ(sample_at(observer, 30, 40).y, 40);
+}
+
 TEST(X11PointerObserver, WithoutADisplayNamesTheReasonAtEveryReading) {
     char const* saved = std::getenv("DISPLAY");
     std::string const previous = saved ? saved : "";
     unsetenv("DISPLAY");
-    X11PointerObserver observer(PrimaryDisplay{});
+    X11PointerObserver observer;
     session::RequirementResult<PointerSample> const first = observer.pointer();
     session::RequirementResult<PointerSample> const second = observer.pointer();
     if (saved)

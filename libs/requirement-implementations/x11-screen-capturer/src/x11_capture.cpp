@@ -25,14 +25,6 @@ struct Area {
 
 namespace {
 
-// The monitor's part of the root window, where reading does not fail.
-std::optional<Area> visible_part(::Display* display, x11::Monitor const& monitor) {
-    std::optional<x11::Monitor> const visible = x11::on_screen(display, monitor);
-    if (!visible)
-        return std::nullopt;
-    return Area{visible->x, visible->y, visible->width, visible->height};
-}
-
 std::string failed_read(::Display* display, std::optional<x11::ProtocolError> const& error) {
     std::string text = "screen capture: the X server gave no image of the screen";
     if (error)
@@ -158,18 +150,13 @@ support::Result<session::Screenshot> X11Capture::capture() {
 }
 
 support::Result<session::Screenshot> X11Capture::read_primary_monitor() {
-    ::Display* const display = display_.get();
-    support::Result<x11::Monitor> const primary = x11::primary_monitor(display);
+    support::Result<x11::Monitor> const primary = x11::primary_area(display_.get());
     if (!primary)
-        return std::unexpected(primary.error() == "there is no display" ? primary.error()
-                                                                        : "screen capture: " + primary.error());
-    x11::Monitor const& monitor = *primary;
-    std::optional<Area> const area = visible_part(display, monitor);
-    if (!area)
-        return std::unexpected(std::string("screen capture: the primary monitor lies outside the screen"));
+        return std::unexpected("screen capture: " + primary.error());
+    Area const area{primary->x, primary->y, primary->width, primary->height};
     if (segments_)
-        return read_shared(*area);
-    return read_without_shared_memory(display, *area);
+        return read_shared(area);
+    return read_without_shared_memory(display_.get(), area);
 }
 
 support::Result<session::Screenshot> X11Capture::read_shared(Area const& area) {

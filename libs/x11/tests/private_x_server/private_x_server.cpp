@@ -241,6 +241,13 @@ support::Result<void> set_primary_monitor(int x, int y, unsigned width, unsigned
     // The millimetres matter to nothing here.
     monitor->mwidth = static_cast<int>(width / 4);
     monitor->mheight = static_cast<int>(height / 4);
+    {
+        // The server refuses to replace a monitor by name: the one an
+        // earlier call set goes first (and none is there at the first).
+        x11::ErrorTrap none_yet(display->get());
+        XRRDeleteMonitor(display->get(), DefaultRootWindow(display->get()), monitor->name);
+        none_yet.sync();
+    }
     x11::ErrorTrap trap(display->get());
     XRRSetMonitor(display->get(), DefaultRootWindow(display->get()), monitor);
     std::optional<x11::ProtocolError> const error = trap.sync();

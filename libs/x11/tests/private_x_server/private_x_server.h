@@ -87,7 +87,7 @@ std::optional<WindowGeometry> input_area(std::string const& name_pattern);
 
 // Makes a monitor of XRandR's the primary one on DISPLAY's screen, anywhere
 // on the desktop: also left of or above the screen's origin, which xrandr's
-// --setmonitor does not take.
+// --setmonitor does not take. A later call moves the same monitor.
 support::Result<void> set_primary_monitor(int x, int y, unsigned width, unsigned height);
 
 // The place of such a window once it has stopped moving: the same in two

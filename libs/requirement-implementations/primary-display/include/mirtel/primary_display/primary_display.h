@@ -13,15 +13,10 @@ struct PrimaryDisplay {
     double scale_factor = 1.0; // pixels per point
     std::uint32_t width = 0;   // pixels
     std::uint32_t height = 0;  // pixels
-    // Where the display's top-left corner lies on the desktop, in pixels: X11
-    // monitors need not start at (0, 0), and the pointer is read in desktop
-    // coordinates.
-    std::int32_t origin_x = 0;
-    std::int32_t origin_y = 0;
 
-    // The primary display of the X server that DISPLAY names (the monitor
-    // XRandR marks primary, else the first it lists), or the text of what
-    // failed. Called on the thread that starts the helper.
+    // The primary display of the X server that DISPLAY names (its area as
+    // x11::primary_area gives it), or the text of what failed. Called on the
+    // thread that starts the helper.
     static support::Result<PrimaryDisplay> detect();
 };
 

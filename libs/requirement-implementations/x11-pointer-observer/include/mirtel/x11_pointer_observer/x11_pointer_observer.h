@@ -1,31 +1,42 @@
 #pragma once
 
-#include "mirtel/primary_display/primary_display.h"
 #include "mirtel/session/requirement_interfaces.h"
-#include "mirtel/x11/display.h"
 
-#include <cstdint>
+#include <memory>
 
 namespace mirtel::x11_pointer_observer {
 
 // Reads the pointer and the left button from the X server, in pixels of the
-// primary display found at start-up (a later change of the monitors is not
-// followed). Made on the main thread; from then on called only on the
-// session thread, through its own connection, opened at the first reading.
+// primary area as it is at each reading (x11::primary_area, the capturer's
+// and the overlay's too).
+//
+// A reading says the left button is pressed when it is down now or was
+// pressed at any moment since the previous reading: the session samples
+// every tick, and a tap on a touchpad, an assistive tool's click or
+// scripted input press and release back to back, between two samples. The
+// session then sees that click's press at one reading and its release at
+// the next, as it sees a held click. Presses made while nothing reads (the
+// session reads only while a step is shown) wait in the connection, a few
+// dozen bytes each, and count at the next reading: the session takes that
+// one for a press that began before the step was shown.
+//
+// Made on the main thread; from then on called only on the session thread,
+// through its own connection, opened at the first reading and again at the
+// first after the server went away.
 class X11PointerObserver final : public session::PointerObserver {
 public:
-    explicit X11PointerObserver(primary_display::PrimaryDisplay const& display);
+    X11PointerObserver();
+    ~X11PointerObserver() override;
+    X11PointerObserver(X11PointerObserver const&) = delete;
+    X11PointerObserver& operator=(X11PointerObserver const&) = delete;
 
     // Neither rounded nor clamped: a pointer on another monitor may lie at
-    // negative coordinates or beyond the primary display's size.
+    // negative coordinates or beyond the primary area's size.
     session::RequirementResult<session::PointerSample> pointer() override;
 
 private:
-    std::int32_t origin_x_;
-    std::int32_t origin_y_;
-    // Before the connection, which may set it as it closes.
-    bool lost_ = false;
-    x11::DisplayConnection display_;
+    class Connection;
+    std::unique_ptr<Connection> connection_;
 };
 
 } // namespace mirtel::x11_pointer_observer
