@@ -1,6 +1,7 @@
 #include "mirtel/x11_screen_capturer/x11_screen_capturer.h"
 
 #include "private_x_server.h"
+#include "subprocess.h"
 
 #include "mirtel/support/unique_fd.h"
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -274,6 +276,12 @@ public:
     bool listening() const { return listening_.get() >= 0; }
     std::string const& display_name() const { return display_name_; }
 
+    // Whether a client has connected (and waits, unanswered, for ever).
+    bool called() const {
+        pollfd waiting{listening_.get(), POLLIN, 0};
+        return poll(&waiting, 1, 0) > 0;
+    }
+
 private:
     support::UniqueFd listening_;
     std::string display_name_;
@@ -288,6 +296,9 @@ TEST(X11ScreenCapturer, GivesUpOnAServerThatDoesNotAnswer) {
     X11ScreenCapturer capturer(100ms);
     auto const first = capturer.capture();
     auto const second = capturer.capture();
+    // DISPLAY changes under no thread that may still read it: the capture's
+    // worker has read it once it calls.
+    EXPECT_TRUE(support::test_fixtures::eventually([&] { return silent.called(); }, 30s));
     if (saved)
         setenv("DISPLAY", previous.c_str(), 1);
     else
