@@ -49,6 +49,7 @@ private:
     pid_t pid_;
 };
 
+// A click held a tenth of a second, as a person's is.
 void click(x11::test_fixtures::PrivateXServer const& server, int x, int y) {
     server.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.1 mouseup 1");
 }
