@@ -15,5 +15,11 @@ TEST(StandardError, DiagnosticIsPrefixedAndEndsTheLine) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "mirtel: the screen: no display\n[voce] Fatto!\nmirtel: \n");
 }
 
+TEST(StandardError, DiagnosticEscapesControlCharactersButKeepsItsLineBreaks) {
+    testing::internal::CaptureStderr();
+    write_diagnostic(std::string_view("path\x1b[2J: reason\n1 | line\x07\0", 27));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "mirtel: path\\u{1b}[2J: reason\n1 | line\\u{7}\\0\n");
+}
+
 } // namespace
 } // namespace mirtel::support

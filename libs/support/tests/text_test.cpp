@@ -52,6 +52,11 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
         EXPECT_EQ(quoted(c.text), c.expected);
 }
 
+TEST(WithControlCharactersEscaped, EscapesThemAsQuotedDoesAndNothingElse) {
+    EXPECT_EQ(with_control_characters_escaped(std::string_view("say \"C:\\x\"\t\x1b[2J\x07\0 caf\xc3\xa9 \xc3", 25)),
+              R"(say "C:\x"\t\u{1b}[2J\u{7}\0 café \xc3)");
+}
+
 TEST(ExpectedOneOf, ListsTheTextsAsReadersWordThem) {
     std::string_view const one[] = {"only"};
     std::string_view const two[] = {"click", "manual"};
