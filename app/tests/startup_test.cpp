@@ -280,17 +280,19 @@ TEST(RealRequirements, TheVoiceFollowsReadingAloudAndTheLanguage) {
     };
     auto const off = requirements_for(false, configuration::Language::Italian);
     ASSERT_TRUE(off) << off.error().message;
-    EXPECT_EQ(off->speech_synthesizer, nullptr);
+    EXPECT_EQ(off->requirements.speech_synthesizer, nullptr);
+    EXPECT_TRUE(off->at_rest);
     auto const lithuanian = requirements_for(true, configuration::Language::Lithuanian);
     ASSERT_TRUE(lithuanian);
     EXPECT_NE(dynamic_cast<system_voice_speech_synthesizer::SystemVoiceSpeechSynthesizer*>(
-                  lithuanian->speech_synthesizer.get()),
+                  lithuanian->requirements.speech_synthesizer.get()),
               nullptr);
     for (configuration::Language const language :
          {configuration::Language::Italian, configuration::Language::English}) {
         auto const cloud = requirements_for(true, language);
         ASSERT_TRUE(cloud);
-        EXPECT_NE(dynamic_cast<cloud_speech_synthesizer::CloudSpeechSynthesizer*>(cloud->speech_synthesizer.get()),
+        EXPECT_NE(dynamic_cast<cloud_speech_synthesizer::CloudSpeechSynthesizer*>(
+                      cloud->requirements.speech_synthesizer.get()),
                   nullptr);
     }
 }
