@@ -32,6 +32,7 @@ namespace {
 
 namespace fake = cloud_client::fake_service;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 class Home {
 public:
@@ -185,7 +186,7 @@ TEST(Startup, MessagesEchoOutsideTextWithItsControlCharactersEscaped) {
         std::string shown;   // in what standard error shows
     };
     Case const cases[] = {
-        {"a line of config.toml", std::string("language = \"it\"\x1b[2J\x07\0 x\n", 27), unreachable,
+        {"a line of config.toml", "language = \"it\"\x1b[2J\x07\0 x\n"s, unreachable,
          "ada\\u{1b}[2J\\u{7}/.config/mirtel/config.toml: TOML parse error at line 1, column 16\n"
          "  |\n"
          "1 | language = \"it\"\\u{1b}[2J\\u{7}\\0 x\n"},

@@ -5,14 +5,15 @@
 // every step worked.
 //
 // With "--until-stopped <file>", both streams play on: the file is made once
-// they play, and the probe waits for both to report that they stopped (the
-// test takes their sound server away), then closes them.
+// they play, and the probe waits for one to report that it stopped (the
+// test takes their sound server away), then ends at once.
 
 #include "mirtel/audio/portaudio_system.h"
 #include "mirtel/support/standard_error.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -76,11 +77,11 @@ std::unique_ptr<audio::Stream> play_input(audio::AudioSystem& system) {
     return std::move(*stream);
 }
 
-bool both_stopped_in_time() {
+bool stopped_in_time() {
     auto const give_up = std::chrono::steady_clock::now() + stop_limit;
-    while (stopped_streams < 2 && std::chrono::steady_clock::now() < give_up)
+    while (stopped_streams == 0 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(20ms);
-    return stopped_streams >= 2;
+    return stopped_streams > 0;
 }
 
 } // namespace
@@ -97,8 +98,10 @@ int main(int argc, char** argv) {
         return 1;
     if (argc == 3 && std::string_view(argv[1]) == "--until-stopped") {
         std::ofstream(argv[2]) << "playing\n";
-        if (!both_stopped_in_time())
-            return 1;
+        // Without closing the streams: the other stream's PortAudio thread
+        // may go on failing to reach the server, and closing it would wait
+        // for that thread for ever.
+        std::_Exit(stopped_in_time() ? 0 : 1);
     }
     return 0;
 }

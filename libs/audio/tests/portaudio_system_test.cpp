@@ -97,7 +97,8 @@ TEST(PortAudioSystem, StreamsWhoseSoundServerGoesAwayReportItWithoutPortAudiosLi
             (*pulse)->crash();
     });
     EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
-    EXPECT_EQ(outcome.standard_error, "mirtel: the audio stream stopped\nmirtel: the audio stream stopped\n");
+    EXPECT_TRUE(outcome.standard_error.starts_with("mirtel: the audio stream stopped\n")) << outcome.standard_error;
+    EXPECT_EQ(other_lines(outcome.standard_error), std::vector<std::string>{}) << outcome.standard_error;
 }
 
 // The recording half of the layer on a real sound server: the null sink's

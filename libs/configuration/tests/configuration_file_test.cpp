@@ -17,6 +17,7 @@ namespace mirtel::configuration {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 using support::test_fixtures::contents_of;
 using support::test_fixtures::write_file;
 
@@ -110,7 +111,7 @@ TEST(ConfigurationFileParse, ErrorTextMarksTheOffendingPartOfItsLine) {
          "1 | computer_notes_path = \"é\" x\n"
          "  |                           ^\n"},
         {"the line's control characters escaped, the carets under what they are beside",
-         std::string_view("language = \"it\"\x1b\x07\0 x\n", 22),
+         "language = \"it\"\x1b\x07\0 x\n"sv,
          "TOML parse error at line 1, column 16\n"
          "  |\n"
          "1 | language = \"it\"\\u{1b}\\u{7}\\0 x\n"

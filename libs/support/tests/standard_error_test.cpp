@@ -7,6 +7,8 @@
 namespace mirtel::support {
 namespace {
 
+using namespace std::string_view_literals;
+
 TEST(StandardError, DiagnosticIsPrefixedAndEndsTheLine) {
     testing::internal::CaptureStderr();
     write_diagnostic("the screen: no display");
@@ -17,7 +19,7 @@ TEST(StandardError, DiagnosticIsPrefixedAndEndsTheLine) {
 
 TEST(StandardError, DiagnosticEscapesControlCharactersButKeepsItsLineBreaks) {
     testing::internal::CaptureStderr();
-    write_diagnostic(std::string_view("path\x1b[2J: reason\n1 | line\x07\0", 27));
+    write_diagnostic("path\x1b[2J: reason\n1 | line\x07\0"sv);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "mirtel: path\\u{1b}[2J: reason\n1 | line\\u{7}\\0\n");
 }
 
