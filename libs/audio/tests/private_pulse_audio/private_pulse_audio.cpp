@@ -169,6 +169,14 @@ std::string PrivatePulseAudio::microphone_pipe() const {
     return (directory_.path() / "microphone").string();
 }
 
+void PrivatePulseAudio::crash() {
+    if (daemon_ <= 0)
+        return;
+    kill(daemon_, SIGKILL);
+    waitpid(daemon_, nullptr, 0);
+    daemon_ = 0;
+}
+
 PrivatePulseAudio::PrivatePulseAudio(support::test_fixtures::TemporaryDirectory directory, pid_t daemon)
     : directory_(std::move(directory)), daemon_(daemon), previous_home_(environment_value("HOME")),
       previous_pulse_server_(environment_value("PULSE_SERVER")) {
@@ -179,7 +187,8 @@ PrivatePulseAudio::PrivatePulseAudio(support::test_fixtures::TemporaryDirectory 
 PrivatePulseAudio::~PrivatePulseAudio() {
     restore_environment_value("HOME", previous_home_);
     restore_environment_value("PULSE_SERVER", previous_pulse_server_);
-    end_daemon(daemon_);
+    if (daemon_ > 0)
+        end_daemon(daemon_);
 }
 
 } // namespace mirtel::audio::test_fixtures
