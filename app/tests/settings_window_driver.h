@@ -205,10 +205,15 @@ public:
     // frames are counted from then on.
     bool shows_title(std::string const& title) {
         std::string id;
-        bool const shown = eventually([&] {
-            id = support::test_fixtures::output_of("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
-            return !id.empty();
-        });
+        // A minute, as for a server: the sanitizers' build on a busy machine
+        // takes most of half a minute to open the window.
+        bool const shown = eventually(
+            [&] {
+                id = support::test_fixtures::output_of("xdotool search --onlyvisible --name '^" + title +
+                                                       "$' 2>/dev/null");
+                return !id.empty();
+            },
+            std::chrono::seconds(60));
         if (shown && !frames_) {
             x_server_.run("xdotool windowfocus --sync " + std::to_string(std::stoul(id)));
             frames_ = std::make_unique<FrameWatch>(std::stoul(id));
