@@ -2,6 +2,7 @@
 
 #include "mirtel/settings/settings_window.h"
 
+#include "palette.h"
 #include "settings_app.h"
 #include "settings_style.h"
 #include "x11_glfw_window.h"
@@ -224,6 +225,9 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
         return std::unexpected(glfw_failure("the settings window cannot be drawn"));
 
     GLuint const logo = load_logo_texture();
+    // The colour of the page, which Dear ImGui's window spreads over the
+    // whole frame.
+    ImVec4 const clear_colour = palette::vector(palette::page);
     // The calls may outlive the window: after disconnect() their requests
     // reach nothing, and GLFW is terminated and the state goes only after
     // that.
@@ -258,7 +262,7 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
             int height = 0;
             glfwGetFramebufferSize(window, &width, &height);
             glViewport(0, 0, width, height);
-            glClearColor(0.078f, 0.086f, 0.102f, 1.0f);
+            glClearColor(clear_colour.x, clear_colour.y, clear_colour.z, clear_colour.w);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window);
