@@ -95,7 +95,7 @@ support::Result<std::shared_ptr<cloud_client::CloudClient>> cloud_client_of(std:
                                            configuration::ConfigurationDirectory::of_home(home).account_file());
 }
 
-bool account_readiness(cloud_client::CloudClient& client) {
+bool needs_sign_in(cloud_client::CloudClient& client) {
     cloud_client::CloudResult<std::optional<std::string>> const email = client.signed_in_email();
     if (!email)
         support::write_diagnostic("the account: " + cloud_client::display_text(email.error()));
@@ -164,11 +164,11 @@ support::Result<void> run_settings_mode() {
 support::Result<void> run_helper_mode(Invocation const& invocation) {
     std::filesystem::path const home_path = MIRTEL_TRY(home());
     std::shared_ptr<cloud_client::CloudClient> client = MIRTEL_TRY(cloud_client_of(home_path));
-    if (account_readiness(*client)) {
+    if (needs_sign_in(*client)) {
         client.reset();
         run_settings_process();
         client = MIRTEL_TRY(cloud_client_of(home_path));
-        if (account_readiness(*client))
+        if (needs_sign_in(*client))
             return std::unexpected(std::string("the helper needs a signed-in account: sign in with mirtel --settings"));
     }
     // The check's client goes; the helper's requirements share a fresh one.

@@ -1,4 +1,4 @@
-#include "mirtel/settings/settings_files.h"
+#include "settings_files.h"
 
 #include "mirtel/configuration/configuration_directory.h"
 #include "mirtel/support/file_access.h"

@@ -24,7 +24,7 @@ support::Result<std::shared_ptr<cloud_client::CloudClient>> cloud_client_of(std:
 // True when the user must sign in before the helper can run. A check that
 // fails for another reason is written to standard error and lets the helper
 // start.
-bool account_readiness(cloud_client::CloudClient& client);
+bool needs_sign_in(cloud_client::CloudClient& client);
 
 // What a helper run reads when it starts: config.toml under `home`, every
 // setting resolved, and the computer notes it names.
