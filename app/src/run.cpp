@@ -29,9 +29,8 @@ support::Result<void> run(session::Requirements requirements, configuration::Lan
     if (!started)
         return std::unexpected(std::string("the session cannot start: no thread to run it on"));
 
-    session::UserInterfaceExit const exit = MIRTEL_TRY(
-        ui_host::run_user_interface(published, std::move(commands), shortcut,
-                                    shortcut_mode == configuration::ShortcutMode::Press, language, std::move(at_rest)));
+    session::UserInterfaceExit const exit = MIRTEL_TRY(ui_host::run_user_interface(
+        published, std::move(commands), shortcut, shortcut_mode, language, std::move(at_rest)));
     if (exit == session::UserInterfaceExit::Quit)
         return {};
     support::Result<std::string> const executable = executable_path();

@@ -1,9 +1,10 @@
 #include "settings_app.h"
 
-#include "overloaded.h"
 #include "palette.h"
 #include "settings_style.h"
 #include "widgets.h"
+
+#include "mirtel/support/overloaded.h"
 
 #include <imgui_stdlib.h>
 
@@ -19,6 +20,7 @@ namespace {
 
 using configuration::LanguagePreference;
 using configuration::ShortcutMode;
+using support::Overloaded;
 using widgets::add_space;
 using widgets::ButtonKind;
 using widgets::CentredRow;

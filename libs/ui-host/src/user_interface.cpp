@@ -139,8 +139,8 @@ private:
 
 support::Result<UserInterfaceExit> run_user_interface(session::PublishedState published,
                                                       session::CommandSender commands, configuration::Shortcut shortcut,
-                                                      bool press_mode, configuration::Language language,
-                                                      std::function<void()> at_rest) {
+                                                      configuration::ShortcutMode shortcut_mode,
+                                                      configuration::Language language, std::function<void()> at_rest) {
     if (gettid() != getpid())
         return std::unexpected(std::string("the user interface must run on the main thread"));
     std::shared_ptr<FrameRequests> const requests = MIRTEL_TRY(FrameRequests::create());
@@ -160,7 +160,7 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
         Tray::start(*x11, visual, ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, shortcut), texts);
     bool const tray_found = tray->found_a_tray();
     support::Result<std::unique_ptr<ShortcutRegistration>> registration =
-        start_shortcut_listener(shortcut, press_mode, published, commands, display_loss);
+        start_shortcut_listener(shortcut, shortcut_mode, published, commands, display_loss);
     if (!tray_found && !registration)
         return std::unexpected("nothing can start a session: " + std::string(no_tray) + "; " + registration.error());
     if (!tray_found) // the helper runs on, and its icon waits for a tray

@@ -148,8 +148,9 @@ MenuRun use_menu(x11::test_fixtures::PrivateXServer const& server, session::Publ
         }
     });
     MenuRun run;
-    run.result = run_user_interface(published, sender, configuration::default_shortcut, false,
-                                    configuration::Language::English, std::move(at_rest));
+    run.result =
+        run_user_interface(published, sender, configuration::default_shortcut, configuration::ShortcutMode::PushToTalk,
+                           configuration::Language::English, std::move(at_rest));
     returned = true;
     user.join();
     while (auto command = receiver.try_receive())
@@ -469,9 +470,9 @@ TEST(UserInterface, EndsWhenNeitherTheTrayNorTheShortcutCanStartASession) {
     XSync(other, False);
 
     auto [sender, receiver] = session::make_command_channel();
-    support::Result<UserInterfaceExit> const result =
-        run_user_interface(session::PublishedState(session::State{.phase = session::phase::Idle{}}), sender,
-                           configuration::default_shortcut, false, configuration::Language::English);
+    support::Result<UserInterfaceExit> const result = run_user_interface(
+        session::PublishedState(session::State{.phase = session::phase::Idle{}}), sender,
+        configuration::default_shortcut, configuration::ShortcutMode::PushToTalk, configuration::Language::English);
     XCloseDisplay(other);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "nothing can start a session: the tray icon: there is no system tray on this display; "
@@ -483,7 +484,7 @@ TEST(UserInterface, RefusesToRunOffTheMainThread) {
     std::thread other([&] {
         auto [sender, receiver] = session::make_command_channel();
         result = run_user_interface(session::PublishedState(session::State{}), sender, configuration::default_shortcut,
-                                    false, configuration::Language::English);
+                                    configuration::ShortcutMode::PushToTalk, configuration::Language::English);
     });
     other.join();
     ASSERT_FALSE(result);

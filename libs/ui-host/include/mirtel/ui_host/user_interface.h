@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mirtel/configuration/configuration_file.h"
 #include "mirtel/configuration/language.h"
 #include "mirtel/configuration/shortcut.h"
 #include "mirtel/session/command.h"
@@ -21,6 +22,7 @@ namespace mirtel::ui_host {
 // what the requirements keep between requests can be let go then.
 support::Result<session::UserInterfaceExit>
 run_user_interface(session::PublishedState published, session::CommandSender commands, configuration::Shortcut shortcut,
-                   bool press_mode, configuration::Language language, std::function<void()> at_rest = {});
+                   configuration::ShortcutMode shortcut_mode, configuration::Language language,
+                   std::function<void()> at_rest = {});
 
 } // namespace mirtel::ui_host
