@@ -1,5 +1,6 @@
 #include "mirtel/app/process.h"
 
+#include "mirtel/support/argument_vector.h"
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/standard_error.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,14 +28,6 @@ namespace {
 // The kernel's own link to this process's image: it still works when the
 // file was replaced on disk since the start.
 constexpr char const* own_image = "/proc/self/exe";
-
-std::vector<char*> argument_vector(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
 
 // Marks every descriptor above standard error close-on-exec.
 void close_on_exec_from(int first) {
@@ -67,10 +61,9 @@ void run_settings_process() {
         support::write_diagnostic("the settings window: " + path.error());
         return;
     }
-    std::vector<std::string> arguments{*path, "--settings"};
-    std::vector<char*> const pointers = argument_vector(arguments);
+    support::ArgumentVector const arguments({*path, "--settings"});
     pid_t child = -1;
-    int const spawn_error = posix_spawn(&child, own_image, nullptr, nullptr, pointers.data(), environ);
+    int const spawn_error = posix_spawn(&child, own_image, nullptr, nullptr, arguments.data(), environ);
     if (spawn_error != 0) {
         support::write_diagnostic("the settings window: " + support::os_error_text(spawn_error));
         return;
@@ -86,12 +79,12 @@ void run_settings_process() {
 support::Result<void> replace_process(std::string const& program_name, std::vector<std::string> const& arguments) {
     std::vector<std::string> texts{program_name};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> const pointers = argument_vector(texts);
+    support::ArgumentVector const argument_vector(std::move(texts));
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
     close_on_exec_from(STDERR_FILENO + 1);
-    execv(own_image, pointers.data());
+    execv(own_image, argument_vector.data());
     return std::unexpected(support::os_error_text(errno));
 }
 

@@ -16,7 +16,8 @@ namespace mirtel::app {
 
 support::Result<void> run(session::Requirements requirements, configuration::Language language,
                           std::string computer_notes, configuration::Shortcut shortcut,
-                          configuration::ShortcutMode shortcut_mode, Invocation const& invocation) {
+                          configuration::ShortcutMode shortcut_mode, Invocation const& invocation,
+                          std::function<void()> at_rest) {
     session::Session session(std::move(requirements), std::move(computer_notes), language);
     session::PublishedState const published(session.state());
     auto [commands, receiver] = session::make_command_channel();
@@ -29,7 +30,7 @@ support::Result<void> run(session::Requirements requirements, configuration::Lan
         return std::unexpected(std::string("the session cannot start: no thread to run it on"));
 
     session::UserInterfaceExit const exit = MIRTEL_TRY(ui_host::run_user_interface(
-        published, std::move(commands), shortcut, shortcut_mode == configuration::ShortcutMode::Press, language));
+        published, std::move(commands), shortcut, shortcut_mode, language, std::move(at_rest)));
     if (exit == session::UserInterfaceExit::Quit)
         return {};
     support::Result<std::string> const executable = executable_path();

@@ -95,7 +95,7 @@ support::Result<std::shared_ptr<cloud_client::CloudClient>> cloud_client_of(std:
                                            configuration::ConfigurationDirectory::of_home(home).account_file());
 }
 
-bool account_readiness(cloud_client::CloudClient& client) {
+bool needs_sign_in(cloud_client::CloudClient& client) {
     cloud_client::CloudResult<std::optional<std::string>> const email = client.signed_in_email();
     if (!email)
         support::write_diagnostic("the account: " + cloud_client::display_text(email.error()));
@@ -121,23 +121,26 @@ support::Result<HelperSettings> helper_settings(std::filesystem::path const& hom
     return HelperSettings{std::move(*configuration), std::move(notes)};
 }
 
-session::RequirementResult<session::Requirements> real_requirements(configuration::Configuration const& configuration,
-                                                                    std::shared_ptr<cloud_client::CloudClient> client) {
+session::RequirementResult<HelperRequirements> real_requirements(configuration::Configuration const& configuration,
+                                                                 std::shared_ptr<cloud_client::CloudClient> client) {
     support::Result<primary_display::PrimaryDisplay> const display = primary_display::PrimaryDisplay::detect();
     if (!display)
         return std::unexpected(session::RequirementError{display.error()});
     std::shared_ptr<audio::AudioSystem> const audio = audio_system();
-    return session::Requirements{
+    auto screen_capturer = std::make_unique<x11_screen_capturer::X11ScreenCapturer>();
+    std::function<void()> at_rest = screen_capturer->releaser();
+    session::Requirements requirements{
         .guidance_model = std::make_unique<cloud_guidance_model::CloudGuidanceModel>(client, configuration.language,
                                                                                      cloud_protocol::Platform::Linux),
         .microphone = std::make_unique<device_microphone::DeviceMicrophone>(audio),
         .speech_recognizer =
             std::make_unique<cloud_speech_recognizer::CloudSpeechRecognizer>(client, configuration.language),
         .speech_synthesizer = voice(configuration, client, audio),
-        .screen_capturer = std::make_unique<x11_screen_capturer::X11ScreenCapturer>(),
+        .screen_capturer = std::move(screen_capturer),
         .pointer_observer = std::make_unique<x11_pointer_observer::X11PointerObserver>(),
         .clock = std::make_unique<system_clock::SystemClock>(),
     };
+    return HelperRequirements{std::move(requirements), std::move(at_rest)};
 }
 
 support::Result<void> run_settings_mode() {
@@ -161,11 +164,11 @@ support::Result<void> run_settings_mode() {
 support::Result<void> run_helper_mode(Invocation const& invocation) {
     std::filesystem::path const home_path = MIRTEL_TRY(home());
     std::shared_ptr<cloud_client::CloudClient> client = MIRTEL_TRY(cloud_client_of(home_path));
-    if (account_readiness(*client)) {
+    if (needs_sign_in(*client)) {
         client.reset();
         run_settings_process();
         client = MIRTEL_TRY(cloud_client_of(home_path));
-        if (account_readiness(*client))
+        if (needs_sign_in(*client))
             return std::unexpected(std::string("the helper needs a signed-in account: sign in with mirtel --settings"));
     }
     // The check's client goes; the helper's requirements share a fresh one.
@@ -173,11 +176,11 @@ support::Result<void> run_helper_mode(Invocation const& invocation) {
 
     HelperSettings settings = MIRTEL_TRY(helper_settings(home_path));
     configuration::Configuration const& configuration = settings.configuration;
-    session::RequirementResult<session::Requirements> requirements = real_requirements(configuration, client);
+    session::RequirementResult<HelperRequirements> requirements = real_requirements(configuration, client);
     if (!requirements)
         return std::unexpected(requirements.error().message);
-    return run(std::move(*requirements), configuration.language, std::move(settings.computer_notes),
-               configuration.shortcut, configuration.shortcut_mode, invocation);
+    return run(std::move(requirements->requirements), configuration.language, std::move(settings.computer_notes),
+               configuration.shortcut, configuration.shortcut_mode, invocation, std::move(requirements->at_rest));
 }
 
 } // namespace mirtel::app

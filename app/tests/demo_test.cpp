@@ -89,6 +89,21 @@ std::array<int, 3> screen_colour(int x, int y) {
             static_cast<int>(pixel & 0xff)};
 }
 
+// Waits until the helper has faded in beside the demonstration's first
+// target: the target (a mid-grey window) stays clear and the rest is dimmed.
+testing::AssertionResult target_clear_and_rest_dimmed() {
+    std::array<int, 3> target;
+    std::array<int, 3> elsewhere;
+    if (eventually([&] {
+            target = screen_colour(134, 389);
+            elsewhere = screen_colour(1000, 900);
+            return target == std::array<int, 3>{128, 128, 128} && elsewhere[0] < 100;
+        }))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "target " << target[0] << "," << target[1] << "," << target[2]
+                                       << "; elsewhere " << elsewhere[0];
+}
+
 // How many pixels of the box (x, y, width, height) on the screen are within
 // 3 of `colour` in each channel.
 int pixels_near(int x, int y, int width, int height, std::array<int, 3> colour) {
@@ -193,15 +208,7 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     server_->run("xdotool keydown F12 sleep 1 keyup F12");
 
     ASSERT_TRUE(said("Fai doppio clic qui. Si apre il programma dello scanner.")) << contents_of(log_);
-    // Once the helper has faded in beside the target, the target stays clear and the rest is dimmed.
-    std::array<int, 3> target;
-    std::array<int, 3> elsewhere;
-    EXPECT_TRUE(eventually([&] {
-        target = screen_colour(134, 389);
-        elsewhere = screen_colour(1000, 900);
-        return target == std::array<int, 3>{128, 128, 128} && elsewhere[0] < 100;
-    })) << "target "
-        << target[0] << "," << target[1] << "," << target[2] << "; elsewhere " << elsewhere[0];
+    EXPECT_TRUE(target_clear_and_rest_dimmed());
     server_->run("import -window root " + std::string(testing::TempDir()) + "demo-click-step.png");
     ASSERT_TRUE(resting_input_area("^Mirtel \\(guida\\)$"));
     click(134, 389);
@@ -307,14 +314,7 @@ TEST(DemonstrationBeforeTheCompositor, ShowsItsStepsOnceOneStarts) {
     (*server)->run("xdotool keydown F12 sleep 1 keyup F12");
     EXPECT_TRUE(eventually([&] { return contents_of(log).find("[voce] Fai doppio clic qui.") != std::string::npos; }))
         << contents_of(log);
-    std::array<int, 3> target;
-    std::array<int, 3> elsewhere;
-    EXPECT_TRUE(eventually([&] {
-        target = screen_colour(134, 389);
-        elsewhere = screen_colour(1000, 900);
-        return target == std::array<int, 3>{128, 128, 128} && elsewhere[0] < 100;
-    })) << "target "
-        << target[0] << "; elsewhere " << elsewhere[0];
+    EXPECT_TRUE(target_clear_and_rest_dimmed());
     (*server)->run("import -window root " + std::string(testing::TempDir()) + "demo-after-the-compositor.png");
     std::string const said = contents_of(log);
     EXPECT_EQ(said.find(waiting), said.rfind(waiting)) << "said once";

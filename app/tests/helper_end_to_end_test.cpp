@@ -81,6 +81,22 @@ std::array<int, 3> jpeg_pixel(std::string const& jpeg, int x, int y) {
     return {pixel[0], pixel[1], pixel[2]};
 }
 
+// The System V shared memory segments a process has attached that hold a
+// picture of the whole screen: the screen capture's, shared with the X
+// server. (The overlay, parked, presents a pixel through a small one.)
+int screen_sized_segments(pid_t process) {
+    constexpr unsigned long screen_bytes = 1280 * 800 * 4;
+    std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long start = 0, end = 0;
+        if (line.find(" /SYSV") != std::string::npos && std::sscanf(line.c_str(), "%lx-%lx", &start, &end) == 2 &&
+            end - start >= screen_bytes)
+            ++count;
+    }
+    return count;
+}
+
 std::string requests_to_body(std::vector<fake::RecordedRequest> const& requests, std::string_view path) {
     for (auto const& request : requests)
         if (request.path() == path)
@@ -222,6 +238,8 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
         },
         120s))
         << contents_of(log);
+    // Done: at rest again, the helper holds no memory shared with the X server.
+    EXPECT_TRUE(eventually([&] { return screen_sized_segments(mirtel) == 0; })) << screen_sized_segments(mirtel);
     // The request is over, and nothing more is asked for it, once the helper
     // is idle: only then does a press of the key start listening (while the
     // helper thinks, its overlay takes the whole screen). A missed press is

@@ -3,6 +3,7 @@
 // Drives the settings window tool under a private X server with xdotool, as
 // a user would; keeps its pictures for a person to look at.
 
+#include "mirtel/support/argument_vector.h"
 #include "private_x_server.h"
 #include "subprocess.h"
 
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -180,14 +182,11 @@ public:
             if (!replaced)
                 variables.emplace_back(variable);
         }
-        std::vector<char*> environment;
-        for (std::string& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
+        support::ArgumentVector const environment(std::move(variables));
         char const* tool = MIRTEL_SETTINGS_WINDOW_TOOL;
-        char* const arguments[] = {const_cast<char*>(tool), nullptr};
+        support::ArgumentVector const arguments({tool});
         frames_.reset();
-        return posix_spawn(&process_, tool, nullptr, nullptr, arguments, environment.data()) == 0;
+        return posix_spawn(&process_, tool, nullptr, nullptr, arguments.data(), environment.data()) == 0;
     }
 
     void close() {
@@ -205,10 +204,15 @@ public:
     // frames are counted from then on.
     bool shows_title(std::string const& title) {
         std::string id;
-        bool const shown = eventually([&] {
-            id = support::test_fixtures::output_of("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
-            return !id.empty();
-        });
+        // A minute, as for a server: the sanitizers' build on a busy machine
+        // takes most of half a minute to open the window.
+        bool const shown = eventually(
+            [&] {
+                id = support::test_fixtures::output_of("xdotool search --onlyvisible --name '^" + title +
+                                                       "$' 2>/dev/null");
+                return !id.empty();
+            },
+            std::chrono::seconds(60));
         if (shown && !frames_) {
             x_server_.run("xdotool windowfocus --sync " + std::to_string(std::stoul(id)));
             frames_ = std::make_unique<FrameWatch>(std::stoul(id));

@@ -370,6 +370,35 @@ TEST_F(SettingsWindowTest, AnOpenListShadowsTheFieldBelowAndOutlinesTheKeyboards
     EXPECT_TRUE(window->screenshot("settings-en-language-list-keyboard"));
 }
 
+// Escape leaves a text field with what was typed in it, and Save writes it.
+TEST_F(SettingsWindowTest, EscapeInATextFieldKeepsWhatWasTyped) {
+    struct Field {
+        char const* name;
+        int page_row_y;
+        int x, y;
+        char const* typed;
+        bool notes; // saved to the notes file, else to config.toml
+        char const* saved;
+    };
+    Field const fields[] = {
+        {"the shortcut field", preferences_row_y, field_x, shortcut_field_y, "Ctrl+KeyJ", false,
+         "shortcut = \"Ctrl+KeyJ\"\n"},
+        {"the notes editor", computer_notes_row_y, field_x, 450, "Printer: in the hall", true, "Printer: in the hall"},
+    };
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    for (Field const& field : fields) {
+        SCOPED_TRACE(field.name);
+        window->click(sidebar_x, field.page_row_y);
+        window->click(field.x, field.y);
+        window->type(field.typed);
+        window->key("Escape");
+        window->click(save_x, save_y);
+        fs::path const file = field.notes ? notes_file() : configuration_file();
+        EXPECT_TRUE(eventually([&] { return fs::exists(file) && contents_of(file) == field.saved; }))
+            << contents_of(file);
+    }
+}
+
 TEST_F(SettingsWindowTest, TheSaveBarGrowsWithAFailureOfThreeLinesAndKeepsItInTheWindow) {
     // A notes directory that cannot be made, with a long path.
     write_file(configuration_file(),

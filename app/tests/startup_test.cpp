@@ -35,6 +35,7 @@ namespace {
 
 namespace fake = cloud_client::fake_service;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 class Home {
 public:
@@ -162,6 +163,60 @@ TEST(Startup, AConfigurationThatIsNotUtf8TextCountsAsUnreadableAndTheStartGoesOn
     EXPECT_NE(lines[1].find("display"), std::string::npos) << lines[1];
 }
 
+// Whether `text` holds a control character other than a line feed.
+bool has_control_characters(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) {
+        auto const byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\n') || byte == 0x7f;
+    });
+}
+
+// Every message that echoes text from outside (a file, the environment, the
+// cloud, the home directory's name) escapes its control characters: an
+// escape sequence, a bell or a NUL never reaches the terminal.
+TEST(Startup, MessagesEchoOutsideTextWithItsControlCharactersEscaped) {
+    fake::keep_proxies_off_loopback();
+    fake::FakeCloudService service;
+    service.set_responder([](fake::RecordedRequest const& request) -> fake::ScriptedAnswer {
+        if (request.path() == "/oauth2/token")
+            return {200, {}, R"({"access_token": "access-1", "expires_in": 3600})"};
+        return {200, {}, R"({"email": "ada@example.com", "\u001b[2J": 1, "\u001b[2J": 2})"};
+    });
+    struct Case {
+        char const* name;
+        std::string configuration;
+        std::string service; // the cloud's base URL
+        std::string shown;   // in what standard error shows
+    };
+    Case const cases[] = {
+        {"a line of config.toml", "language = \"it\"\x1b[2J\x07\0 x\n"s, unreachable,
+         "ada\\u{1b}[2J\\u{7}/.config/mirtel/config.toml: TOML parse error at line 1, column 16\n"
+         "  |\n"
+         "1 | language = \"it\"\\u{1b}[2J\\u{7}\\0 x\n"},
+        {"a value spelled with TOML's escapes", "language = \"\\u001b[2J\\u0007\"\n", unreachable,
+         "unknown variant `\\u{1b}[2J\\u{7}`, expected"},
+        {"a shortcut", "shortcut = \"Ctrl+\\u001b[2J\\u0007\"\n", unreachable,
+         "\"\\u{1b}[2J\\u{7}\" in the shortcut \"Ctrl+\\u{1b}[2J\\u{7}\""},
+        {"a cloud URL", "", "\x1b[2J\x07https://x",
+         "MIRTEL_API_BASE_URL must be an http or https URL, not \"\\u{1b}[2J\\u{7}https://x\""},
+        {"the cloud's answer", "", service.base_url(),
+         "the account cannot be checked: the server's answer is not as expected: duplicate field `\\u{1b}[2J`"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::test_fixtures::TemporaryDirectory const directory("mirtel-echo");
+        std::filesystem::path const home = directory.path() / "ada\x1b[2J\x07";
+        std::filesystem::create_directories(home / ".config/mirtel");
+        std::ofstream(home / ".config/mirtel/account.json") << account;
+        std::ofstream(home / ".config/mirtel/config.toml") << c.configuration;
+        Outcome const outcome = run_mirtel({}, {"HOME=" + home.string(), "MIRTEL_API_BASE_URL=" + c.service,
+                                                "MIRTEL_AUTH_BASE_URL=" + service.base_url()});
+        EXPECT_EQ(outcome.exit_code, 1);
+        EXPECT_FALSE(has_control_characters(outcome.standard_error)) << outcome.standard_error;
+        EXPECT_NE(outcome.standard_error.find(c.shown), std::string::npos) << outcome.standard_error;
+    }
+}
+
 // config.toml and the notes as the helper reads them when it starts.
 TEST(HelperSettings, UnreadableFilesGiveDefaultsAndEmptyNotes) {
     namespace fs = std::filesystem;
@@ -229,17 +284,19 @@ TEST(RealRequirements, TheVoiceFollowsReadingAloudAndTheLanguage) {
     };
     auto const off = requirements_for(false, configuration::Language::Italian);
     ASSERT_TRUE(off) << off.error().message;
-    EXPECT_EQ(off->speech_synthesizer, nullptr);
+    EXPECT_EQ(off->requirements.speech_synthesizer, nullptr);
+    EXPECT_TRUE(off->at_rest);
     auto const lithuanian = requirements_for(true, configuration::Language::Lithuanian);
     ASSERT_TRUE(lithuanian);
     EXPECT_NE(dynamic_cast<system_voice_speech_synthesizer::SystemVoiceSpeechSynthesizer*>(
-                  lithuanian->speech_synthesizer.get()),
+                  lithuanian->requirements.speech_synthesizer.get()),
               nullptr);
     for (configuration::Language const language :
          {configuration::Language::Italian, configuration::Language::English}) {
         auto const cloud = requirements_for(true, language);
         ASSERT_TRUE(cloud);
-        EXPECT_NE(dynamic_cast<cloud_speech_synthesizer::CloudSpeechSynthesizer*>(cloud->speech_synthesizer.get()),
+        EXPECT_NE(dynamic_cast<cloud_speech_synthesizer::CloudSpeechSynthesizer*>(
+                      cloud->requirements.speech_synthesizer.get()),
                   nullptr);
     }
 }

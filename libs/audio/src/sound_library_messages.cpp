@@ -1,17 +1,25 @@
 #include "sound_library_messages.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
+#include <jack/jack.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+// PortAudio's own, from src/common/pa_debugprint.h, which Debian does not
+// install; its static archive defines it.
+extern "C" {
+using PaUtilLogCallback = void (*)(char const* log);
+void PaUtil_SetDebugPrintFunction(PaUtilLogCallback callback);
+}
 
 namespace mirtel::audio {
 
 namespace {
 
-// A fixed buffer: ALSA may also report from the audio thread, which must not
-// allocate.
+// A fixed buffer: ALSA and PortAudio may also report from the audio thread,
+// which must not allocate.
 constexpr std::size_t message_capacity = 512;
 thread_local char last_message[message_capacity] = "";
 
@@ -32,22 +40,26 @@ void keep_jack_error(char const* message) {
 
 void drop_jack_information(char const*) {}
 
-using JackMessageFunction = void (*)(char const*);
-using JackMessageSetter = void (*)(JackMessageFunction);
-
-// PortAudio loads libjack for its JACK host; Mirtel does not link it, so
-// its setters are looked up where it is loaded.
-void set_jack_function(char const* setter_name, JackMessageFunction function) {
-    if (auto const setter = reinterpret_cast<JackMessageSetter>(dlsym(RTLD_DEFAULT, setter_name)))
-        setter(function);
+// PortAudio notes each call below it that failed ("Expression '...' failed
+// in 'src/hostapi/alsa/pa_linux_alsa.c', line: 1736"), right after the
+// library's own message about it, which explains more: it is kept only in
+// the absence of one.
+void keep_portaudio_line(char const* line) {
+    if (last_message[0] != '\0')
+        return;
+    std::size_t length = std::strlen(line);
+    while (length > 0 && line[length - 1] == '\n')
+        --length;
+    std::snprintf(last_message, message_capacity, "%.*s", static_cast<int>(length), line);
 }
 
 } // namespace
 
 void quiet_sound_libraries() {
     snd_lib_error_set_handler(keep_alsa_message);
-    set_jack_function("jack_set_error_function", keep_jack_error);
-    set_jack_function("jack_set_info_function", drop_jack_information);
+    jack_set_error_function(keep_jack_error);
+    jack_set_info_function(drop_jack_information);
+    PaUtil_SetDebugPrintFunction(keep_portaudio_line);
 }
 
 void forget_sound_library_message() {

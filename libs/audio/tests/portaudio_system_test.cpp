@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -20,21 +22,26 @@ namespace mirtel::audio {
 namespace {
 
 namespace fixtures = support::test_fixtures;
+using namespace std::chrono_literals;
 
 struct ProbeOutcome {
     int exit_code = -1;
     std::string standard_error;
 };
 
-// Runs the audio probe with this process's environment changed by
-// `settings` ("NAME=value").
-ProbeOutcome run_probe(std::vector<std::string> const& settings) {
+// Runs the audio probe with these arguments and this process's environment
+// changed by `settings` ("NAME=value"); `meanwhile` runs while it does.
+ProbeOutcome run_probe(std::vector<std::string> const& settings, std::vector<std::string> const& arguments = {},
+                       std::function<void()> const& meanwhile = {}) {
     fixtures::TemporaryDirectory const directory("mirtel-audio-probe");
     std::string const log = (directory.path() / "standard-error").string();
     ProbeOutcome outcome;
-    support::Result<pid_t> const pid =
-        fixtures::start_process({MIRTEL_AUDIO_PROBE}, fixtures::environment_with(settings), log);
+    std::vector<std::string> command{MIRTEL_AUDIO_PROBE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    support::Result<pid_t> const pid = fixtures::start_process(command, fixtures::environment_with(settings), log);
     if (pid) {
+        if (meanwhile)
+            meanwhile();
         int status = 0;
         waitpid(*pid, &status, 0);
         outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -73,6 +80,25 @@ TEST(PortAudioSystem, LooksForDevicesWithoutTheLibrariesWritingToStandardError) 
         EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
         EXPECT_EQ(outcome.standard_error, "");
     }
+}
+
+// PortAudio writes lines of its own when the sound server goes away under
+// its streams ("Expression '...' failed in 'src/hostapi/alsa/
+// pa_linux_alsa.c', line: 3665"): they stay off standard error too, where
+// only the streams' own reports of the end arrive.
+TEST(PortAudioSystem, StreamsWhoseSoundServerGoesAwayReportItWithoutPortAudiosLines) {
+    auto pulse = test_fixtures::PrivatePulseAudio::start();
+    if (!pulse)
+        GTEST_SKIP() << pulse.error();
+    fixtures::TemporaryDirectory const directory("mirtel-audio-playing");
+    std::filesystem::path const playing = directory.path() / "playing";
+    ProbeOutcome const outcome = run_probe({}, {"--until-stopped", playing.string()}, [&] {
+        if (fixtures::eventually([&] { return std::filesystem::exists(playing); }, 60s))
+            (*pulse)->crash();
+    });
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+    EXPECT_TRUE(outcome.standard_error.starts_with("mirtel: the audio stream stopped\n")) << outcome.standard_error;
+    EXPECT_EQ(other_lines(outcome.standard_error), std::vector<std::string>{}) << outcome.standard_error;
 }
 
 // The recording half of the layer on a real sound server: the null sink's

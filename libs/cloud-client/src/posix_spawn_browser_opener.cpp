@@ -1,5 +1,6 @@
 #include "browser_opener.h"
 
+#include "mirtel/support/argument_vector.h"
 #include "mirtel/support/detached_thread.h"
 #include "mirtel/support/os_error.h"
 
@@ -36,14 +37,12 @@ std::string exit_description(int status) {
 support::Result<BrowserOpener> BrowserOpener::start(std::vector<std::string> const& command, std::string const& url) {
     assert(!command.empty());
     std::string const& name = command.front();
-    std::vector<char*> arguments;
-    for (std::string const& argument : command)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(const_cast<char*>(url.c_str()));
-    arguments.push_back(nullptr);
+    std::vector<std::string> arguments = command;
+    arguments.push_back(url);
+    support::ArgumentVector const argument_vector(std::move(arguments));
 
     pid_t pid = -1;
-    int const error_number = posix_spawnp(&pid, name.c_str(), nullptr, nullptr, arguments.data(), environ);
+    int const error_number = posix_spawnp(&pid, name.c_str(), nullptr, nullptr, argument_vector.data(), environ);
     if (error_number != 0)
         return std::unexpected(name + " cannot open the browser: " + support::os_error_text(error_number));
     return BrowserOpener(name, pid);

@@ -100,7 +100,7 @@ public:
     bool key(Json::string_t& key) {
         Frame& frame = open_frames_.back();
         if (!frame.keys.insert(key).second) {
-            error_ = message_at("duplicate field `" + key + "`", here());
+            error_ = message_at("duplicate field `" + support::with_control_characters_escaped(key) + "`", here());
             return false;
         }
         pending_key_ = std::move(key);
@@ -335,8 +335,9 @@ support::Result<std::size_t> ObjectReader::required_one_of(std::string_view key,
         return std::unexpected(invalid_type(*value, "a string"));
     auto const found = std::find(texts.begin(), texts.end(), *text);
     if (found == texts.end()) {
-        return std::unexpected(
-            message_at("unknown variant `" + *text + "`, expected " + support::expected_one_of(texts), value->end));
+        return std::unexpected(message_at("unknown variant `" + support::with_control_characters_escaped(*text) +
+                                              "`, expected " + support::expected_one_of(texts),
+                                          value->end));
     }
     return static_cast<std::size_t>(found - texts.begin());
 }

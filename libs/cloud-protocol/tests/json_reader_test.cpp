@@ -96,6 +96,7 @@ TEST(ParseJson, RefusesAKeyGivenTwiceInAnyObject) {
         {R"({"a": 1, "b": {"c": null, "c": null}})", "duplicate field `c` at line 1 column 29"},
         {R"({"unknown": [{"k": 1, "k": 1}]})", "duplicate field `k` at line 1 column 25"},
         {"{\"kind\": \"wait\",\n\"kind\": \"wait\"}", "duplicate field `kind` at line 2 column 6"},
+        {R"({"\u001b[2J\u0007": 1, "\u001b[2J\u0007": 2})", "duplicate field `\\u{1b}[2J\\u{7}` at line 1 column 40"},
     };
     for (auto const& c : cases) {
         auto const document = parse_json(c.text);
@@ -239,6 +240,8 @@ TEST(ObjectReader, ReadsChoicesByTheirExactText) {
          "failure: unknown variant `Click`, expected `click` or `manual` at line 1 column 13"},
         {R"({"v": "d"})", from_three, "failure: unknown variant `d`, expected one of `a`, `b`, `c` at line 1 column 9"},
         {R"({"v": ""})", from_one, "failure: unknown variant ``, expected `only` at line 1 column 8"},
+        {R"({"v": "\u001b[2J\u0000"})", from_one,
+         "failure: unknown variant `\\u{1b}[2J\\0`, expected `only` at line 1 column 23"},
         {R"({"v": 0})", from_two, "failure: invalid type: integer `0`, expected a string at line 1 column 7"},
         {R"({})", from_two, "failure: missing field `v` at line 1 column 2"},
     };

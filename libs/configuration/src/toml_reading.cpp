@@ -49,6 +49,37 @@ std::size_t character_count(std::string_view text) {
     return count;
 }
 
+// The offending line as the error text shows it, its control characters
+// escaped (a line feed cannot be in it), and where the carets go under it:
+// an escape is wider than the character it stands for.
+struct ShownLine {
+    std::string text;
+    std::size_t caret_column; // counted from 1
+    std::size_t caret_count;
+};
+
+ShownLine shown_line(std::string_view line, std::size_t column, std::size_t caret_count) {
+    ShownLine shown{{}, 1, 0};
+    std::size_t character = 1;
+    for (std::size_t position = 0; position < line.size(); ++character) {
+        std::size_t const length = support::decode_utf8(line, position).length;
+        std::string const piece = support::with_control_characters_escaped(line.substr(position, length));
+        position += length;
+        shown.text += piece;
+        if (character < column)
+            shown.caret_column += character_count(piece);
+        else if (character < column + caret_count)
+            shown.caret_count += character_count(piece);
+    }
+    // Under the end of the line, or past it.
+    std::size_t const characters = character - 1;
+    if (column > characters + 1)
+        shown.caret_column += column - characters - 1;
+    if (column + caret_count > characters + 1)
+        shown.caret_count += column + caret_count - std::max(column, characters + 1);
+    return shown;
+}
+
 // The error text a user reads: where, the line with carets under the
 // offending part, then the reason; each line ends with a line feed.
 std::string toml_error_text(std::string_view document, Refusal const& refusal) {
@@ -65,13 +96,14 @@ std::string toml_error_text(std::string_view document, Refusal const& refusal) {
     if (end.line == begin.line)
         span = end.column > begin.column ? end.column - begin.column : 1;
     std::size_t const caret_count = std::max<std::size_t>(1, std::min(span, characters_from_column));
+    ShownLine const shown = shown_line(line, begin.column, caret_count);
 
     std::string const line_number = std::to_string(begin.line);
     std::string const gutter(line_number.size() + 1, ' ');
     std::string text = "TOML parse error at line " + line_number + ", column " + std::to_string(begin.column) + "\n";
     text += gutter + "|\n";
-    text += line_number + " | " + line + "\n";
-    text += gutter + "|" + std::string(begin.column, ' ') + std::string(caret_count, '^') + "\n";
+    text += line_number + " | " + shown.text + "\n";
+    text += gutter + "|" + std::string(shown.caret_column, ' ') + std::string(shown.caret_count, '^') + "\n";
     text += refusal.reason + "\n";
     return text;
 }
@@ -80,7 +112,7 @@ std::string reason_of(toml::parse_error const& error) {
     // toml++ words a repeated key or table as a redefinition.
     if (error.description().find("cannot redefine existing") != std::string_view::npos)
         return "duplicate key";
-    return std::string(error.description());
+    return support::with_control_characters_escaped(error.description());
 }
 
 std::string floating_point_text(double value) {
@@ -127,8 +159,8 @@ support::Expected<Enumeration, std::string> enumeration_of(toml::node const& val
     }
     if (std::optional<Enumeration> const found = support::value_of(texts, text->get()))
         return *found;
-    return std::unexpected("unknown variant `" + text->get() + "`, expected " +
-                           support::expected_one_of(support::texts_of(texts)));
+    return std::unexpected("unknown variant `" + support::with_control_characters_escaped(text->get()) +
+                           "`, expected " + support::expected_one_of(support::texts_of(texts)));
 }
 
 support::Expected<std::string, std::string> string_of(toml::node const& value) {
@@ -174,8 +206,9 @@ support::Expected<void, std::string> take_value(ConfigurationFile& file, std::st
 
 support::Expected<void, Refusal> take_entry(ConfigurationFile& file, toml::key const& key, toml::node const& value) {
     if (std::ranges::find(configuration_keys, key.str()) == configuration_keys.end())
-        return std::unexpected(Refusal{key.source(), "unknown field `" + std::string(key.str()) + "`, expected " +
-                                                         support::expected_one_of(configuration_keys)});
+        return std::unexpected(
+            Refusal{key.source(), "unknown field `" + support::with_control_characters_escaped(key.str()) +
+                                      "`, expected " + support::expected_one_of(configuration_keys)});
     if (auto taken = take_value(file, key.str(), value); !taken)
         return std::unexpected(Refusal{value.source(), std::move(taken.error())});
     return {};

@@ -17,6 +17,7 @@ namespace mirtel::configuration {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 using support::test_fixtures::contents_of;
 using support::test_fixtures::write_file;
 
@@ -53,6 +54,10 @@ TEST(ConfigurationFileParse, RefusesWithTheReasonOnTheLastLine) {
         {"shortcut_mode = 0", "wanted string or table"},
         {"colour = \"red\"", "unknown field `colour`, " + std::string(five_keys)},
         {"[general]\nlanguage = \"it\"", "unknown field `general`, " + std::string(five_keys)},
+        // Control characters a TOML string can spell reach no terminal.
+        {"language = \"\\u001b[2J\\u0007\"",
+         "unknown variant `\\u{1b}[2J\\u{7}`, expected one of `auto`, `it`, `en`, `lt`"},
+        {"\"\\u001b]0;x\\u0007\" = 1", "unknown field `\\u{1b}]0;x\\u{7}`, " + std::string(five_keys)},
         {"language = \"it\"\nlanguage = \"en\"", "duplicate key"},
         // The first failure in the file wins, whatever the keys' alphabetical order.
         {"shortcut_mode = \"hold\"\ncolour = 1", "unknown variant `hold`, expected `push_to_talk` or `press`"},
@@ -105,6 +110,17 @@ TEST(ConfigurationFileParse, ErrorTextMarksTheOffendingPartOfItsLine) {
          "  |\n"
          "1 | computer_notes_path = \"é\" x\n"
          "  |                           ^\n"},
+        {"the line's control characters escaped, the carets under what they are beside",
+         "language = \"it\"\x1b\x07\0 x\n"sv,
+         "TOML parse error at line 1, column 16\n"
+         "  |\n"
+         "1 | language = \"it\"\\u{1b}\\u{7}\\0 x\n"
+         "  |                ^^^^^^\n"},
+        {"a tab escaped like the others", "\tread_aloud = \"yes\"",
+         "TOML parse error at line 1, column 15\n"
+         "  |\n"
+         "1 | \\tread_aloud = \"yes\"\n"
+         "  |                ^^^^^\n"},
     };
     for (auto const& c : cases) {
         auto const file = ConfigurationFile::parse(c.document);

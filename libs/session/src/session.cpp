@@ -3,6 +3,7 @@
 #include "transitions.h"
 
 #include "mirtel/session/spoken_text.h"
+#include "mirtel/support/overloaded.h"
 
 #include <string>
 #include <utility>
@@ -11,10 +12,7 @@ namespace mirtel::session {
 
 namespace {
 
-template <class... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
+using support::Overloaded;
 
 std::string request_text(SessionRecord const& record) {
     return record.request ? record.request->text : std::string();

@@ -1,8 +1,7 @@
-#include "mirtel/settings/account_state.h"
-
-#include "overloaded.h"
+#include "account_state.h"
 
 #include "mirtel/support/detached_thread.h"
+#include "mirtel/support/overloaded.h"
 #include "mirtel/support/standard_error.h"
 
 #include <utility>
@@ -10,6 +9,8 @@
 namespace mirtel::settings {
 
 namespace {
+
+using support::Overloaded;
 
 AccountCallResult status_of(CloudAccount& account) {
     support::Expected<AccountStatus, AccountProblem> status = account.account_status();

@@ -2,6 +2,7 @@
 
 #include "mirtel/settings/settings_window.h"
 
+#include "palette.h"
 #include "settings_app.h"
 #include "settings_style.h"
 #include "x11_glfw_window.h"
@@ -44,14 +45,6 @@ void keep_glfw_error(int /*code*/, char const* description) {
 
 std::string glfw_failure(std::string_view what) {
     return std::string(what) + ": " + (last_glfw_error.empty() ? "unknown GLFW error" : last_glfw_error);
-}
-
-// Set by every input callback and by redraw requests; the loop draws a few
-// frames for each.
-std::atomic<bool> woken{false};
-
-void note_input(GLFWwindow*) {
-    woken = true;
 }
 
 // What the keyboard did since the last frame, for the parts of it that
@@ -101,14 +94,31 @@ private:
     std::vector<int> release_now_;    // held down for the last frame only
 };
 
-KeyboardEvents keyboard_events;
+// The window's own state, behind its GLFW user pointer, where its callbacks
+// find it (Dear ImGui 1.86's GLFW back end leaves that pointer alone). It
+// outlives the window and every redraw request that reaches it.
+struct WindowState {
+    // Set by every input callback and by redraw requests from any thread;
+    // the loop draws a few frames for each.
+    std::atomic<bool> woken{false};
+    KeyboardEvents keyboard; // main thread
+};
 
-void install_wake_callbacks(GLFWwindow* window) {
+WindowState& state_of(GLFWwindow* window) {
+    return *static_cast<WindowState*>(glfwGetWindowUserPointer(window));
+}
+
+void note_input(GLFWwindow* window) {
+    state_of(window).woken = true;
+}
+
+void install_wake_callbacks(GLFWwindow* window, WindowState& state) {
+    glfwSetWindowUserPointer(window, &state);
     glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { note_input(w); });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
     glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
-        keyboard_events.key(key, action, mods);
+        state_of(w).keyboard.key(key, action, mods);
         note_input(w);
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned) { note_input(w); });
@@ -172,6 +182,7 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
     // and the loss is handed over from the moment the connection exists.
     x11::ConnectionLoss& display_loss = x11::process_ending_loss();
     x11::install_xlib_handlers();
+    WindowState state;
     GlfwSession session;
     {
         x11::GlSetupWatch watch(display_loss);
@@ -195,8 +206,11 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
     set_icon(window);
     glfwSwapInterval(1);
 
-    // Installed before ImGui's, which call them after their own.
-    install_wake_callbacks(window);
+    // Installed before Dear ImGui's back end installs its own: for the events
+    // it takes too (keys, characters, buttons, scrolling, focus, the pointer
+    // entering), 1.86 calls the callbacks it found first, then feeds the
+    // event to Dear ImGui.
+    install_wake_callbacks(window, state);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -211,10 +225,14 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
         return std::unexpected(glfw_failure("the settings window cannot be drawn"));
 
     GLuint const logo = load_logo_texture();
+    // The colour of the page, which Dear ImGui's window spreads over the
+    // whole frame.
+    ImVec4 const clear_colour = palette::vector(palette::page);
     // The calls may outlive the window: after disconnect() their requests
-    // reach nothing, and GLFW is terminated only after that.
-    auto redraw = std::make_shared<RedrawRequester>([] {
-        woken = true;
+    // reach nothing, and GLFW is terminated and the state goes only after
+    // that.
+    auto redraw = std::make_shared<RedrawRequester>([&state] {
+        state.woken = true;
         glfwPostEmptyEvent();
     });
     {
@@ -230,12 +248,12 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
                 glfwWaitEventsTimeout(0.1); // the text cursor blinks
             else
                 glfwWaitEvents();
-            if (woken.exchange(false))
+            if (state.woken.exchange(false))
                 frames_left = frames_per_event;
 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
-            int const tab_moves = keyboard_events.apply(io);
+            int const tab_moves = state.keyboard.apply(io);
             app.before_frame(io);
             ImGui::NewFrame();
             app.frame([window](char const* title) { glfwSetWindowTitle(window, title); }, tab_moves);
@@ -244,7 +262,7 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
             int height = 0;
             glfwGetFramebufferSize(window, &width, &height);
             glViewport(0, 0, width, height);
-            glClearColor(0.078f, 0.086f, 0.102f, 1.0f);
+            glClearColor(clear_colour.x, clear_colour.y, clear_colour.z, clear_colour.w);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window);

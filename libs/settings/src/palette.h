@@ -17,6 +17,10 @@ inline constexpr theme::Colour amber_hovered{0xFF, 0xE0, 0x4D, 255};
 inline constexpr theme::Colour selected_text{0x4A, 0x41, 0x14, 255};
 inline constexpr theme::Colour error{0xFF, 0x8A, 0x80, 255};
 inline constexpr theme::Colour success{0x30, 0xD1, 0x58, 255};
+// White over what lies below: at 8/255 opacity under a sidebar row, at
+// 16/255 under a secondary button.
+inline constexpr theme::Colour row_hovered{8, 8, 8, 8};
+inline constexpr theme::Colour secondary_button_hovered{16, 16, 16, 16};
 
 inline constexpr theme::Colour page = theme::panel;
 inline constexpr theme::Colour accent = theme::amber;

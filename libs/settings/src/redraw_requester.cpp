@@ -1,4 +1,4 @@
-#include "mirtel/settings/redraw_requester.h"
+#include "redraw_requester.h"
 
 #include <utility>
 

@@ -1,9 +1,10 @@
 #include "settings_app.h"
 
-#include "overloaded.h"
 #include "palette.h"
 #include "settings_style.h"
 #include "widgets.h"
+
+#include "mirtel/support/overloaded.h"
 
 #include <imgui_stdlib.h>
 
@@ -19,18 +20,32 @@ namespace {
 
 using configuration::LanguagePreference;
 using configuration::ShortcutMode;
+using support::Overloaded;
 using widgets::add_space;
 using widgets::ButtonKind;
 using widgets::CentredRow;
 using widgets::interactive_height;
 
 constexpr float sidebar_width = 216;
+// The line right of the sidebar and the one above the save bar: one column
+// or row of pixels, not a line between two.
+constexpr float separator_width = 1;
+// Where the page and the save bar start, right of the sidebar's line.
+constexpr float page_left = sidebar_width + separator_width;
 // The save bar's inner margins, and the extra space between its button and
 // the outcome line (on top of the item spacing).
 constexpr float save_bar_margin_x = 32;
 constexpr float save_bar_margin_y = 14;
 constexpr float outcome_space = 8;
-constexpr float status_icon_side = 18;
+// The margins of the page in its area, then those of its content in the
+// scroll area.
+constexpr float page_margin_left = 32;
+constexpr float page_margin_right = 16;
+constexpr float page_margin_top = 28;
+constexpr float content_margin_right = 16;
+constexpr float content_margin_bottom = 24;
+// A waiting line's spinner, as high as a status icon.
+constexpr float spinner_diameter = 18;
 
 std::string text(std::string_view view) {
     return std::string(view);
@@ -52,24 +67,39 @@ void draw_text(ImVec2 corner, float size, theme::Colour colour, std::string_view
                                         line.data() + line.size());
 }
 
+// The logo on its tile, centred on a point of the header's middle line,
+// then the product name with the subtitle under it, each a point inside the
+// header's top and bottom.
 void sidebar_header(ImTextureID logo, std::string_view subtitle) {
+    constexpr float header_height = 40;
+    constexpr float tile_side = 36;
+    constexpr float tile_centre_x = 20;
+    constexpr float text_left = 48;
+    constexpr float text_inset = 1;
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     float const width = ImGui::GetContentRegionAvail().x;
-    ImGui::Dummy(ImVec2(width, 40));
+    ImGui::Dummy(ImVec2(width, header_height));
     ImDrawList& draw = *ImGui::GetWindowDrawList();
-    ImVec2 const tile_min = corner + ImVec2(20 - 18, 20 - 18);
-    ImVec2 const tile_max = tile_min + ImVec2(36, 36);
-    draw.AddRectFilled(tile_min, tile_max, palette::packed(palette::page), 8);
+    ImVec2 const tile_min = corner + ImVec2(tile_centre_x - tile_side / 2, header_height / 2 - tile_side / 2);
+    ImVec2 const tile_max = tile_min + ImVec2(tile_side, tile_side);
+    draw.AddRectFilled(tile_min, tile_max, palette::packed(palette::page), corner_radius);
     if (logo)
         draw.AddImage(logo, tile_min, tile_max);
-    draw_text(corner + ImVec2(48, 1), product_name_size, palette::white, "Mirtel");
+    draw_text(corner + ImVec2(text_left, text_inset), product_name_size, palette::white, "Mirtel");
     float const subtitle_height = settings_font(small_text_size)->FontSize;
-    draw_text(corner + ImVec2(48, 40 - 1 - subtitle_height), small_text_size, palette::text, subtitle);
+    draw_text(corner + ImVec2(text_left, header_height - text_inset - subtitle_height), small_text_size, palette::text,
+              subtitle);
 }
 
 bool sidebar_row(std::string_view label, bool selected, TabOrder& tab_order) {
+    constexpr float row_height = 38;
+    constexpr float label_left = 14;
+    // The selected row's accent bar, on its left edge.
+    constexpr float bar_width = 3;
+    constexpr float bar_height = 18;
+    constexpr float bar_rounding = 2;
     ImVec2 const corner = ImGui::GetCursorScreenPos();
-    ImVec2 const extent(ImGui::GetContentRegionAvail().x, 38);
+    ImVec2 const extent(ImGui::GetContentRegionAvail().x, row_height);
     ImGui::PushID(label.data(), label.data() + label.size());
     bool const clicked = ImGui::InvisibleButton("row", extent);
     ImGui::PopID();
@@ -81,22 +111,23 @@ bool sidebar_row(std::string_view label, bool selected, TabOrder& tab_order) {
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     ImVec2 const far_corner = corner + extent;
     if (selected) {
-        draw.AddRectFilled(corner, far_corner, palette::packed(palette::widget_pressed), 8);
+        draw.AddRectFilled(corner, far_corner, palette::packed(palette::widget_pressed), corner_radius);
         float const middle = corner.y + extent.y / 2;
-        draw.AddRectFilled(ImVec2(corner.x, middle - 9), ImVec2(corner.x + 3, middle + 9),
-                           palette::packed(palette::accent), 2);
+        draw.AddRectFilled(ImVec2(corner.x, middle - bar_height / 2),
+                           ImVec2(corner.x + bar_width, middle + bar_height / 2), palette::packed(palette::accent),
+                           bar_rounding);
     } else if (hovered) {
-        draw.AddRectFilled(corner, far_corner, palette::packed(theme::Colour{8, 8, 8, 8}), 8);
+        draw.AddRectFilled(corner, far_corner, palette::packed(palette::row_hovered), corner_radius);
     }
     float const label_height = settings_font(body_text_size)->FontSize;
-    draw_text(ImVec2(corner.x + 14, corner.y + (extent.y - label_height) / 2), body_text_size,
+    draw_text(ImVec2(corner.x + label_left, corner.y + (extent.y - label_height) / 2), body_text_size,
               selected || hovered ? palette::white : palette::text, label);
     return clicked;
 }
 
 void failure_line(std::string_view line) {
     CentredRow row;
-    row.next(18);
+    row.next(widgets::status_icon_side);
     widgets::status_icon(widgets::StatusIcon::Problem);
     row.next(widgets::line_height(small_text_size));
     widgets::wrapped_label(line, small_text_size, palette::error);
@@ -112,8 +143,8 @@ void account_value(std::string_view value) {
 
 void waiting(std::string_view line) {
     CentredRow row;
-    row.next(18);
-    widgets::spinner(18);
+    row.next(spinner_diameter);
+    widgets::spinner(spinner_diameter);
     row.next(widgets::line_height(small_text_size));
     widgets::note(line);
     row.end();
@@ -158,11 +189,11 @@ SaveBarLayout save_bar_layout(float bar_width, OutcomeLine const& line, std::str
     float text_left =
         save_bar_margin_x + widgets::button_width(save_label, widgets::regular_button) + spacing + outcome_space;
     if (line.icon)
-        text_left += status_icon_side + spacing;
+        text_left += widgets::status_icon_side + spacing;
     float const wrap_width = std::max(1.0f, bar_width - save_bar_margin_x - text_left);
     float const text_height =
         settings_font(small_text_size)->CalcTextSizeA(small_text_size, FLT_MAX, wrap_width, line.text.c_str()).y;
-    float const row_height = std::max({widgets::regular_button.height, status_icon_side, text_height});
+    float const row_height = std::max({widgets::regular_button.height, widgets::status_icon_side, text_height});
     return {text_height, row_height, std::ceil(save_bar_margin_y + row_height + save_bar_margin_y)};
 }
 
@@ -235,17 +266,20 @@ void SettingsApp::frame(std::function<void(char const*)> const& set_title, int t
 }
 
 void SettingsApp::sidebar(SettingsTexts const& texts) {
+    constexpr float margin_x = 12;
+    constexpr float margin_top = 22;
+    constexpr float space_after_header = 22;
+    constexpr float row_spacing = 2;
     ImVec2 const size(sidebar_width, ImGui::GetWindowHeight());
-    // One column of pixels, not a line between two.
     ImVec2 const origin = ImGui::GetWindowPos();
-    ImGui::GetWindowDrawList()->AddRectFilled(
-        origin + ImVec2(sidebar_width, 0), origin + ImVec2(sidebar_width + 1, size.y), palette::packed(palette::line));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 0));
+    ImGui::GetWindowDrawList()->AddRectFilled(origin + ImVec2(sidebar_width, 0), origin + ImVec2(page_left, size.y),
+                                              palette::packed(palette::line));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(margin_x, 0));
     if (begin_panel("sidebar", ImVec2(0, 0), size, palette::sidebar, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
-        add_space(22);
+        add_space(margin_top);
         sidebar_header(logo_, texts.sidebar_subtitle);
-        add_space(22);
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+        add_space(space_after_header);
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, row_spacing));
         std::pair<SettingsPage, std::string_view> const rows[] = {
             {SettingsPage::Account, texts.account_title},
             {SettingsPage::Preferences, texts.preferences_title},
@@ -261,22 +295,20 @@ void SettingsApp::sidebar(SettingsTexts const& texts) {
 }
 
 float SettingsApp::save_bar_height(SettingsTexts const& texts) const {
-    float const width = ImGui::GetWindowWidth() - (sidebar_width + 1);
+    float const width = ImGui::GetWindowWidth() - page_left;
     return save_bar_layout(width, outcome_line(files_.last_save(), texts), texts.save).height;
 }
 
 void SettingsApp::save_bar(SettingsTexts const& texts, float height) {
-    float const left = sidebar_width + 1;
     ImVec2 const window_size = ImGui::GetWindowSize();
     float const top = window_size.y - height;
-    // One row of pixels right above the bar.
     ImVec2 const origin = ImGui::GetWindowPos();
-    ImGui::GetWindowDrawList()->AddRectFilled(origin + ImVec2(left, top - 1), origin + ImVec2(window_size.x, top),
-                                              palette::packed(palette::line));
-    if (begin_panel("save_bar", ImVec2(left, top), ImVec2(window_size.x - left, height), palette::page)) {
+    ImGui::GetWindowDrawList()->AddRectFilled(origin + ImVec2(page_left, top - separator_width),
+                                              origin + ImVec2(window_size.x, top), palette::packed(palette::line));
+    if (begin_panel("save_bar", ImVec2(page_left, top), ImVec2(window_size.x - page_left, height), palette::page)) {
         widgets::keep_right_margin(save_bar_margin_x);
         ImGui::SetCursorPos(ImVec2(save_bar_margin_x, save_bar_margin_y));
-        float const width = window_size.x - left;
+        float const width = window_size.x - page_left;
         OutcomeLine line = outcome_line(files_.last_save(), texts);
         SaveBarLayout layout = save_bar_layout(width, line, texts.save);
         CentredRow row(layout.row_height);
@@ -291,7 +323,7 @@ void SettingsApp::save_bar(SettingsTexts const& texts, float height) {
             layout = save_bar_layout(width, line, texts.save);
         }
         if (line.icon) {
-            row.next(status_icon_side, outcome_space);
+            row.next(widgets::status_icon_side, outcome_space);
             widgets::status_icon(*line.icon);
             row.next(layout.text_height);
         } else {
@@ -303,15 +335,21 @@ void SettingsApp::save_bar(SettingsTexts const& texts, float height) {
 }
 
 void SettingsApp::page(SettingsTexts const& texts, configuration::Language language, float save_bar_height) {
-    float const left = sidebar_width + 1;
+    // Extra space under the title and under the blurb, and the wider item
+    // spacing of what follows them.
+    constexpr float title_space = 2;
+    constexpr float blurb_space = 18;
+    constexpr float item_spacing = 14;
     ImVec2 const window_size = ImGui::GetWindowSize();
-    float const bottom = page_ == SettingsPage::Account ? window_size.y : window_size.y - save_bar_height - 1;
-    ImVec2 const area(window_size.x - left, bottom);
-    if (begin_panel("page", ImVec2(left, 0), area, palette::page)) {
-        ImGui::SetCursorPos(ImVec2(32, 28));
-        ImGui::BeginChild("scroll", ImVec2(area.x - 32 - 16, area.y - 28), false, ImGuiWindowFlags_NoBackground);
-        widgets::keep_right_margin(16);
-        float const visible_bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - 24;
+    float const bottom =
+        page_ == SettingsPage::Account ? window_size.y : window_size.y - save_bar_height - separator_width;
+    ImVec2 const area(window_size.x - page_left, bottom);
+    if (begin_panel("page", ImVec2(page_left, 0), area, palette::page)) {
+        ImGui::SetCursorPos(ImVec2(page_margin_left, page_margin_top));
+        ImGui::BeginChild("scroll", ImVec2(area.x - page_margin_left - page_margin_right, area.y - page_margin_top),
+                          false, ImGuiWindowFlags_NoBackground);
+        widgets::keep_right_margin(content_margin_right);
+        float const visible_bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - content_margin_bottom;
 
         std::string_view title = texts.account_title;
         std::string_view blurb = texts.account_blurb;
@@ -323,10 +361,10 @@ void SettingsApp::page(SettingsTexts const& texts, configuration::Language langu
             blurb = texts.computer_notes_blurb;
         }
         widgets::wrapped_label(title, heading_size, palette::white);
-        add_space(2);
+        add_space(title_space);
         widgets::note(blurb);
-        add_space(18);
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 14));
+        add_space(blurb_space);
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, item_spacing));
         banner(page_banner(page_, files_, texts));
         switch (page_) {
         case SettingsPage::Account: account_page(texts, language); break;
@@ -334,20 +372,23 @@ void SettingsApp::page(SettingsTexts const& texts, configuration::Language langu
         case SettingsPage::ComputerNotes: computer_notes_page(visible_bottom); break;
         }
         ImGui::PopStyleVar();
-        ImGui::Dummy(ImVec2(0, 24 - ImGui::GetStyle().ItemSpacing.y));
+        ImGui::Dummy(ImVec2(0, content_margin_bottom - ImGui::GetStyle().ItemSpacing.y));
         ImGui::EndChild();
     }
     ImGui::EndChild();
 }
 
 void SettingsApp::account_page(SettingsTexts const& texts, configuration::Language language) {
+    // Extra space above the Sign in and the Sign out buttons.
+    constexpr float sign_in_space = 6;
+    constexpr float sign_out_space = 12;
     account_.update();
     bool const busy = account_.busy();
     std::optional<AccountOperation> const running = account_.pending_operation();
     std::visit(Overloaded{
                    [&](account_knowledge::SignedOut) {
                        widgets::note(texts.sign_in_note);
-                       add_space(6);
+                       add_space(sign_in_space);
                        bool const clicked =
                            widgets::button(texts.sign_in, ButtonKind::Primary, !busy, widgets::large_button);
                        tab_order_.add_last_item();
@@ -362,7 +403,7 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
                    },
                    [&](account_knowledge::Known const& known) {
                        widgets::form_row(texts.email, [&] { account_value(known.status.email); });
-                       add_space(12);
+                       add_space(sign_out_space);
                        bool const clicked =
                            widgets::button(texts.sign_out, ButtonKind::Secondary, !busy, widgets::regular_button);
                        tab_order_.add_last_item();
@@ -390,17 +431,22 @@ void SettingsApp::account_page(SettingsTexts const& texts, configuration::Langua
 // A frame outlined in the error colour, as wide as the page, holding each
 // of `lines` as a wrapping label; nothing without lines.
 void SettingsApp::banner(std::vector<std::string> const& lines) {
+    constexpr float margin_x = 16;
+    constexpr float margin_y = 12;
+    constexpr float line_spacing = 4;
+    constexpr float rounding = 12;
+    constexpr float border_width = 1;
     if (lines.empty())
         return;
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     float const width = ImGui::GetContentRegionAvail().x;
     // Every line of the group starts where the group does.
-    ImGui::SetCursorScreenPos(corner + ImVec2(16, 12));
+    ImGui::SetCursorScreenPos(corner + ImVec2(margin_x, margin_y));
     ImGui::BeginGroup();
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 32);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2 * margin_x);
     ImGui::PushFont(settings_font(small_text_size));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::error));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 4));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, line_spacing));
     for (std::string const& line : lines)
         ImGui::TextUnformatted(line.data(), line.data() + line.size());
     ImGui::PopStyleVar();
@@ -408,9 +454,9 @@ void SettingsApp::banner(std::vector<std::string> const& lines) {
     ImGui::PopFont();
     ImGui::PopTextWrapPos();
     ImGui::EndGroup();
-    float const height = ImGui::GetItemRectMax().y - corner.y + 12;
-    ImGui::GetWindowDrawList()->AddRect(corner, corner + ImVec2(width, height), palette::packed(palette::error), 12, 0,
-                                        1);
+    float const height = ImGui::GetItemRectMax().y - corner.y + margin_y;
+    ImGui::GetWindowDrawList()->AddRect(corner, corner + ImVec2(width, height), palette::packed(palette::error),
+                                        rounding, 0, border_width);
     ImGui::SetCursorScreenPos(ImVec2(corner.x, corner.y + height + ImGui::GetStyle().ItemSpacing.y));
 }
 
@@ -422,9 +468,12 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
         {texts.language_automatic, "Italiano", "English", "Lietuvi\u0173"}, tab_order_);
 
     widgets::form_row(texts.shortcut, [&] {
+        // The text centred in a field at least as high as the others.
+        constexpr float padding_x = 10;
+        constexpr float min_padding_y = 8;
         float const font_size = settings_font(body_text_size)->FontSize;
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                            ImVec2(10, std::max(8.0f, (interactive_height - font_size) / 2)));
+                            ImVec2(padding_x, std::max(min_padding_y, (interactive_height - font_size) / 2)));
         ImGui::SetNextItemWidth(-FLT_MIN);
         ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
         ImGui::InputTextWithHint("##shortcut", "F12", &form.shortcut);
@@ -462,10 +511,16 @@ void SettingsApp::preferences_page(SettingsTexts const& texts) {
 }
 
 void SettingsApp::computer_notes_page(float visible_bottom) {
+    constexpr float padding_x = 12;
+    constexpr float padding_y = 10;
+    // The editor holds whole rows and ends at least this far above the
+    // page's visible bottom, unless it would be shorter than its fewest rows.
+    constexpr float space_below = 24;
+    constexpr float min_rows = 8;
     float const row = widgets::line_height(body_text_size);
     float const space = visible_bottom - ImGui::GetCursorScreenPos().y;
-    float const rows = std::max(8.0f, std::floor((space - 24 - 20) / row));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 10));
+    float const rows = std::max(min_rows, std::floor((space - space_below - 2 * padding_y) / row));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding_x, padding_y));
     ImGui::PushStyleColor(ImGuiCol_Text, palette::vector(palette::white));
     // Notes that could not be read are not replaced, so they are not edited:
     // the editor is disabled, in the look of a non-interactive widget, and
@@ -477,7 +532,7 @@ void SettingsApp::computer_notes_page(float visible_bottom) {
         ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::vector(palette::line));
         ImGui::PushStyleColor(ImGuiCol_Border, palette::vector(palette::line));
     }
-    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 20));
+    ImGui::InputTextMultiline("##notes", &files_.form.computer_notes, ImVec2(-FLT_MIN, rows * row + 2 * padding_y));
     if (read_only) {
         ImGui::PopStyleColor(2);
         ImGui::EndDisabled();

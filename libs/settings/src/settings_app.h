@@ -1,10 +1,11 @@
 #pragma once
 
-#include "mirtel/configuration/language.h"
-#include "mirtel/settings/account_state.h"
-#include "mirtel/settings/settings_files.h"
-#include "mirtel/settings/settings_texts.h"
+#include "account_state.h"
+#include "settings_files.h"
+#include "settings_texts.h"
 #include "tab_order.h"
+
+#include "mirtel/configuration/language.h"
 
 #include <imgui.h>
 

@@ -1,22 +1,15 @@
-#include "mirtel/settings/settings_files.h"
+#include "settings_files.h"
 
 #include "mirtel/configuration/configuration_directory.h"
 #include "mirtel/support/file_access.h"
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/standard_error.h"
-#include "mirtel/support/unique_fd.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace mirtel::settings {
 
 namespace {
-
-// Mode of a notes file that does not exist yet, before the umask.
-constexpr mode_t new_notes_mode = 0666;
 
 void report_load_failure(std::string_view message) {
     support::write_diagnostic("the settings: " + std::string(message));
@@ -31,19 +24,6 @@ support::Expected<std::string, UnreadableNotes> read_notes(std::filesystem::path
         return std::unexpected(UnreadableNotes{path, support::os_error_text(contents.error())});
     }
     return std::move(*contents);
-}
-
-support::Result<void> write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t const written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(support::os_error_text(errno));
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
 }
 
 } // namespace
@@ -94,21 +74,13 @@ SaveOutcome SettingsFiles::save() {
 }
 
 support::Result<void> SettingsFiles::write_notes(std::filesystem::path const& path) const {
-    if (path.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error)
-            return std::unexpected(support::os_error_text(error));
-    }
-    // Written in place: the user may have made the file, so an existing one
-    // keeps its mode, owner and links.
-    // Non-blocking, so that a FIFO put at the path fails instead of waiting
-    // for a reader; a regular file is written as usual.
-    support::UniqueFd const fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, new_notes_mode));
-    if (!fd)
-        return std::unexpected(support::os_error_text(errno));
-    MIRTEL_TRY(write_all(fd.get(), form.computer_notes));
+    // Whole or not at all: written beside the notes and renamed over them, so
+    // that a full disk leaves the old notes as they were rather than cut
+    // short. The user may have made the file: it keeps its mode, and a
+    // symbolic link keeps pointing at it; a second hard link to it keeps the
+    // old text, the price of never tearing it.
+    if (auto replaced = support::replace_file_keeping_mode(path, form.computer_notes); !replaced)
+        return std::unexpected(support::os_error_text(replaced.error()));
     return {};
 }
 

@@ -1,4 +1,4 @@
-#include "mirtel/settings/settings_form.h"
+#include "settings_form.h"
 
 #include "mirtel/support/text.h"
 

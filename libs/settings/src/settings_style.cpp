@@ -30,12 +30,12 @@ void apply_settings_style(ImGuiStyle& style) {
     style.ItemInnerSpacing = ImVec2(10, 6);
     // Text fields, combo boxes and check boxes are at least 36 points high.
     style.FramePadding = ImVec2(12, (36 - body_text_size) / 2);
-    style.FrameRounding = 8;
+    style.FrameRounding = corner_radius;
     style.FrameBorderSize = 1;
-    style.PopupRounding = 8;
+    style.PopupRounding = corner_radius;
     style.PopupBorderSize = 1;
-    style.GrabRounding = 8;
-    style.ScrollbarRounding = 8;
+    style.GrabRounding = corner_radius;
+    style.ScrollbarRounding = corner_radius;
     style.ScrollbarSize = 10;
 
     ImVec4* colours = style.Colors;

@@ -11,6 +11,10 @@ inline constexpr float product_name_size = 19.0f;
 inline constexpr float large_button_text_size = 20.0f;
 inline constexpr float heading_size = 24.0f;
 
+// The corner radius of the window's widgets (buttons, fields, lists,
+// pop-ups) and of the sidebar's rows and logo tile.
+inline constexpr float corner_radius = 8;
+
 // The window's dark look with the amber accent, set once when it opens.
 void apply_settings_style(ImGuiStyle& style);
 

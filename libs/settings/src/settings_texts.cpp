@@ -1,4 +1,4 @@
-#include "mirtel/settings/settings_texts.h"
+#include "settings_texts.h"
 
 namespace mirtel::settings {
 

@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include <utility>
+
 namespace mirtel::settings {
 
 namespace {
@@ -18,6 +20,12 @@ void release_key(ImGuiIO& io, ImGuiKey key) {
         io.KeysDown[index] = false;
 }
 
+// Whether a text field takes the typing (as of the last frame).
+bool text_field_active() {
+    ImGuiContext const& g = *GImGui;
+    return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
 } // namespace
 
 void TabOrder::before_frame(ImGuiIO& io) {
@@ -28,6 +36,11 @@ void TabOrder::before_frame(ImGuiIO& io) {
     if (enter_down && !enter_was_down_ && !io.WantTextInput)
         io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
     enter_was_down_ = enter_down;
+    // Elsewhere Escape is Dear ImGui's: it closes an open list.
+    if (text_field_active() && key_down(io, ImGuiKey_Escape)) {
+        release_key(io, ImGuiKey_Escape);
+        leave_text_field_ = true;
+    }
 }
 
 void TabOrder::begin_frame(int moves) {
@@ -75,6 +88,8 @@ void TabOrder::add(ImGuiID id) {
 }
 
 void TabOrder::end_frame() {
+    if (std::exchange(leave_text_field_, false))
+        ImGui::ClearActiveID();
     ImGuiID const focused_id = GImGui->NavId;
     for (std::size_t index = 0; index < stops_.size(); ++index)
         if (stops_[index].id == focused_id)

@@ -15,13 +15,16 @@ namespace mirtel::settings {
 // combo boxes, check box and buttons, then the save bar), across the child
 // windows that hold them, and Enter activates the focused control as Space
 // does. Dear ImGui 1.86 tabs only between text fields inside one child
-// window, and gives Enter to text fields alone. Main thread, like every
-// ImGui call.
+// window, and gives Enter to text fields alone. Escape in a text field
+// leaves it with what was typed, where Dear ImGui 1.86 would put back the
+// text the field had when it took the focus. Main thread, like every ImGui
+// call.
 class TabOrder {
 public:
     // Before ImGui::NewFrame: hides Tab from Dear ImGui, which would move the
-    // focus its own way, and turns a press of Enter outside a text field
-    // into the activation Space gives.
+    // focus its own way, turns a press of Enter outside a text field into
+    // the activation Space gives, and hides Escape from a text field that
+    // takes the typing.
     void before_frame(ImGuiIO& io);
 
     // After ImGui::NewFrame, before the controls: moves the focus `moves`
@@ -38,7 +41,8 @@ public:
     // which other items come before the caller gets back.
     void add(ImGuiID id);
 
-    // After the controls.
+    // After the controls: a text field that Escape was pressed in is left,
+    // once it has taken in this frame's typing.
     void end_frame();
 
 private:
@@ -57,6 +61,7 @@ private:
     std::optional<std::size_t> focused_;
     ImGuiID scroll_to_ = 0; // a control just focused, brought into view when drawn
     bool enter_was_down_ = false;
+    bool leave_text_field_ = false;
 };
 
 } // namespace mirtel::settings

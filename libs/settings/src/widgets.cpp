@@ -14,6 +14,17 @@ namespace mirtel::settings::widgets {
 
 namespace {
 
+constexpr float disabled_opacity = 0.4f;
+// The outlines: a secondary button's, the focus ring's and that of a field
+// being edited or a list's keyboard row, and the thinner one of a field
+// under the pointer.
+constexpr float outline_width = 1.5f;
+constexpr float hovered_outline_width = 1.0f;
+// The focus ring lies this far outside its item, its corners rounded to
+// stay that far from the item's.
+constexpr float focus_ring_gap = 3;
+constexpr float focus_ring_radius = corner_radius + focus_ring_gap;
+
 ImVec2 text_size(ImFont* font, float size, std::string_view text, float wrap_width = -1.0f) {
     return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
 }
@@ -56,7 +67,7 @@ float button_width(std::string_view label, ButtonSize size) {
 }
 
 bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize size) {
-    float const opacity = enabled ? 1.0f : 0.4f;
+    float const opacity = enabled ? 1.0f : disabled_opacity;
     ImFont* font = settings_font(size.text_size);
     ImVec2 const label_size = text_size(font, size.text_size, label);
     ImVec2 const extent(button_width(label, size), size.height);
@@ -83,11 +94,12 @@ bool button(std::string_view label, ButtonKind kind, bool enabled, ButtonSize si
         focus_ring(draw, corner, far_corner);
     if (kind == ButtonKind::Primary) {
         theme::Colour const fill = hovered ? palette::amber_hovered : palette::accent;
-        draw.AddRectFilled(corner, far_corner, palette::packed(theme::scaled(fill, opacity)), 8);
+        draw.AddRectFilled(corner, far_corner, palette::packed(theme::scaled(fill, opacity)), corner_radius);
     } else {
         if (hovered)
-            draw.AddRectFilled(corner, far_corner, palette::packed(theme::Colour{16, 16, 16, 16}), 8);
-        draw.AddRect(corner, far_corner, palette::packed(theme::scaled(palette::weak_text, opacity)), 8, 0, 1.5f);
+            draw.AddRectFilled(corner, far_corner, palette::packed(palette::secondary_button_hovered), corner_radius);
+        draw.AddRect(corner, far_corner, palette::packed(theme::scaled(palette::weak_text, opacity)), corner_radius, 0,
+                     outline_width);
     }
     theme::Colour const label_colour = kind == ButtonKind::Primary ? palette::page : palette::white;
     ImVec2 const label_corner(corner.x + size.padding, corner.y + (size.height - label_size.y) / 2);
@@ -105,7 +117,8 @@ bool keyboard_focused() {
 }
 
 void focus_ring(ImDrawList& draw, ImVec2 min, ImVec2 max) {
-    draw.AddRect(min + ImVec2(-3, -3), max + ImVec2(3, 3), palette::packed(palette::accent), 11, 0, 1.5f);
+    draw.AddRect(min + ImVec2(-focus_ring_gap, -focus_ring_gap), max + ImVec2(focus_ring_gap, focus_ring_gap),
+                 palette::packed(palette::accent), focus_ring_radius, 0, outline_width);
 }
 
 void focus_ring_of_last_item() {
@@ -114,31 +127,42 @@ void focus_ring_of_last_item() {
 }
 
 void status_icon(StatusIcon icon) {
+    constexpr float radius = status_icon_side / 2;
+    constexpr int circle_segments = 32;
+    constexpr float mark_width = 2;
+    // The cross's arms reach this far from the centre along each axis.
+    constexpr float cross_reach = 3.4f;
     ImVec2 const corner = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(18, 18));
-    ImVec2 const c = corner + ImVec2(9, 9);
+    ImGui::Dummy(ImVec2(status_icon_side, status_icon_side));
+    ImVec2 const c = corner + ImVec2(radius, radius);
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     ImU32 const mark = palette::packed(palette::page);
     if (icon == StatusIcon::Ok) {
-        draw.AddCircleFilled(c, 9, palette::packed(palette::success), 32);
+        draw.AddCircleFilled(c, radius, palette::packed(palette::success), circle_segments);
         ImVec2 const tick[] = {c + ImVec2(-4.0f, 0.2f), c + ImVec2(-1.2f, 3.0f), c + ImVec2(4.2f, -2.8f)};
-        draw.AddPolyline(tick, 3, mark, 0, 2);
+        draw.AddPolyline(tick, IM_ARRAYSIZE(tick), mark, 0, mark_width);
     } else {
-        draw.AddCircleFilled(c, 9, palette::packed(palette::error), 32);
-        draw.AddLine(c + ImVec2(-3.4f, -3.4f), c + ImVec2(3.4f, 3.4f), mark, 2);
-        draw.AddLine(c + ImVec2(-3.4f, 3.4f), c + ImVec2(3.4f, -3.4f), mark, 2);
+        draw.AddCircleFilled(c, radius, palette::packed(palette::error), circle_segments);
+        draw.AddLine(c + ImVec2(-cross_reach, -cross_reach), c + ImVec2(cross_reach, cross_reach), mark, mark_width);
+        draw.AddLine(c + ImVec2(-cross_reach, cross_reach), c + ImVec2(cross_reach, -cross_reach), mark, mark_width);
     }
 }
 
 void spinner(float diameter) {
+    // An arc of three quarters of a circle that turns once a second, its
+    // stroke kept inside the square.
+    constexpr float stroke_width = 2.5f;
+    constexpr float inset = 1.5f;
+    constexpr float arc = 1.5f * std::numbers::pi_v<float>;
+    constexpr int arc_segments = 24;
     ImVec2 const corner = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(diameter, diameter));
-    float const radius = diameter / 2 - 1.5f;
+    float const radius = diameter / 2 - inset;
     ImVec2 const centre = corner + ImVec2(diameter / 2, diameter / 2);
     auto const turn = static_cast<float>(std::fmod(ImGui::GetTime(), 1.0) * 2 * std::numbers::pi);
     ImDrawList& draw = *ImGui::GetWindowDrawList();
-    draw.PathArcTo(centre, radius, turn, turn + 1.5f * std::numbers::pi_v<float>, 24);
-    draw.PathStroke(palette::packed(palette::accent), 0, 2.5f);
+    draw.PathArcTo(centre, radius, turn, turn + arc, arc_segments);
+    draw.PathStroke(palette::packed(palette::accent), 0, stroke_width);
 }
 
 void wrapped_label(std::string_view text, float size, theme::Colour colour) {
@@ -158,6 +182,7 @@ void note(std::string_view text) {
 void form_row(std::string_view label, std::function<void()> const& field) {
     constexpr float label_width = 172;
     constexpr float label_height = 36;
+    constexpr float field_item_spacing = 6;
     float const row_top = ImGui::GetCursorPosY();
     float const left = ImGui::GetCursorPosX();
 
@@ -177,7 +202,7 @@ void form_row(std::string_view label, std::function<void()> const& field) {
 
     ImGui::SetCursorPos(ImVec2(left + label_width + ImGui::GetStyle().ItemSpacing.x, row_top));
     ImGui::BeginGroup();
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, field_item_spacing));
     ImGui::PushItemWidth(-FLT_MIN);
     ImGui::PushTextWrapPos(0.0f);
     field();
@@ -191,6 +216,8 @@ void form_row(std::string_view label, std::function<void()> const& field) {
 
 std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
                                         std::span<std::string_view const> labels) {
+    constexpr float list_item_spacing = 2;
+    constexpr float list_row_height = 30;
     std::optional<std::size_t> picked;
     std::string const shown(labels[selected]);
     // An open combo box makes its list the current window, so its outline is
@@ -204,19 +231,19 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
     if (open) {
         outline(*draw, min, max, true, false);
         list_shadow();
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, list_item_spacing));
         ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0, 0.5f));
         for (std::size_t index = 0; index < labels.size(); ++index) {
             std::string const label(labels[index]);
             ImGui::PushID(static_cast<int>(index));
-            if (ImGui::Selectable(label.c_str(), index == selected, 0, ImVec2(0, 30)))
+            if (ImGui::Selectable(label.c_str(), index == selected, 0, ImVec2(0, list_row_height)))
                 picked = index;
             // Dear ImGui marks the keyboard's row only a shade lighter than
             // the list, fainter than the current choice: the ring's colour
             // and width show it, inside the row, since the rows touch.
             if (keyboard_focused())
                 ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
-                                                    palette::packed(palette::accent), 0, 0, 1.5f);
+                                                    palette::packed(palette::accent), 0, 0, outline_width);
             // A list opened from the keyboard starts at the current choice.
             if (index == selected)
                 ImGui::SetItemDefaultFocus();
@@ -234,25 +261,26 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
 
 void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered) {
     if (active)
-        draw.AddRect(min, max, palette::packed(palette::accent), 8, 0, 1.5f);
+        draw.AddRect(min, max, palette::packed(palette::accent), corner_radius, 0, outline_width);
     else if (hovered)
-        draw.AddRect(min, max, palette::packed(palette::weak_text), 8, 0, 1.0f);
+        draw.AddRect(min, max, palette::packed(palette::weak_text), corner_radius, 0, hovered_outline_width);
 }
 
 void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max) {
     // Dear ImGui draws no shadows: layers of rounded rectangles, each
     // further out and fainter, stand in for an 18-point blur.
-    ImVec2 const offset(0, 6);
+    constexpr float offset_y = 6;
     constexpr float blur = 18;
     constexpr int layers = 9;
     constexpr float opacity = 110.0f / 255.0f;
+    ImVec2 const offset(0, offset_y);
     for (int layer = layers; layer >= 1; --layer) {
         float const grow = blur / 2 * static_cast<float>(layer) / layers;
         float const alpha = opacity * 2 / (layers + 1);
         ImVec2 const spread(grow, grow);
         draw.AddRectFilled(ImVec2(min.x - spread.x, min.y - spread.y) + offset,
                            ImVec2(max.x + spread.x, max.y + spread.y) + offset,
-                           ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), 8 + grow);
+                           ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), corner_radius + grow);
     }
 }
 

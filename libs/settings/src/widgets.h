@@ -68,7 +68,9 @@ enum class StatusIcon {
     Problem,
 };
 
-// An 18-point round icon.
+inline constexpr float status_icon_side = 18;
+
+// A round icon, status_icon_side across.
 void status_icon(StatusIcon icon);
 
 // A round spinner `diameter` across in the accent colour; it turns with the

@@ -1,4 +1,4 @@
-#include "mirtel/settings/account_state.h"
+#include "account_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mirtel/settings/settings_files.h"
+#include "settings_files.h"
 
 #include "mirtel/configuration/configuration_directory.h"
 
@@ -6,10 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "mirtel/support/file_access.h"
 
@@ -50,6 +62,61 @@ mode_t current_umask() {
     mode_t const mask = umask(0);
     umask(mask);
     return mask;
+}
+
+// The names in a directory, sorted: what a save left there.
+std::vector<std::string> names_in(fs::path const& directory) {
+    std::vector<std::string> names;
+    for (fs::directory_entry const& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+// While it lives, no file of this process grows beyond `bytes`: a write past
+// that fails with EFBIG ("File too large"), as a write to a full disk fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previous_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit const limit{bytes, previous_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+    FileSizeLimit(FileSizeLimit const&) = delete;
+    FileSizeLimit& operator=(FileSizeLimit const&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previous_signal_)(int);
+};
+
+// What `run` gives, run in a child process: "ok", "skip: " and why, or what
+// went wrong. The child may change what the test process must not (its
+// mount namespace).
+std::string in_child_process(std::function<std::string()> const& run) {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return std::string("no pipe: ") + std::strerror(errno);
+    pid_t const child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::string const outcome = run();
+        (void)!write(ends[1], outcome.data(), outcome.size());
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string outcome;
+    char buffer[256];
+    for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;)
+        outcome.append(buffer, static_cast<std::size_t>(count));
+    close(ends[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return outcome;
 }
 
 // Loads with standard error captured; gives what was printed.
@@ -180,6 +247,74 @@ TEST(SettingsFiles, EachWriteFailureNamesItsPath) {
         EXPECT_EQ(failure->text, (home.path / "notes.md").string() + ": Is a directory");
         EXPECT_EQ(contents_of(home.configuration_file()), "language = \"lt\"\ncomputer_notes_path = \"~/notes.md\"\n");
     }
+}
+
+TEST(SettingsFiles, NotesThatCannotBeWrittenWholeAreLeftAsTheyWere) {
+    TemporaryHome home;
+    write_file(home.default_notes(), "The printer is in the hall.", 0640);
+    SettingsFiles files = SettingsFiles::load(home.path);
+    std::string const longer(4096, 'n');
+    files.form.computer_notes = longer;
+    SaveOutcome outcome;
+    {
+        FileSizeLimit const room_for_config_toml_alone(64);
+        outcome = files.save();
+    }
+    EXPECT_EQ(outcome, SaveOutcome(save_outcome::WriteFailed{home.default_notes().string() + ": File too large"}));
+    EXPECT_EQ(contents_of(home.default_notes()), "The printer is in the hall.");
+    EXPECT_EQ(mode_of(home.default_notes()), 0640u);
+    EXPECT_EQ(names_in(home.default_notes().parent_path()),
+              (std::vector<std::string>{"computer-notes.md", "config.toml"}));
+
+    EXPECT_EQ(files.save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_EQ(contents_of(home.default_notes()), longer);
+    EXPECT_EQ(mode_of(home.default_notes()), 0640u);
+}
+
+// As a user finds it: a file system with no room left, a 64 KiB tmpfs
+// mounted in a mount namespace of a child process (which needs root).
+TEST(SettingsFiles, NotesOnAFullFileSystemAreLeftAsTheyWere) {
+    TemporaryHome home;
+    std::string const outcome = in_child_process([&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", home.path.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return std::string("skip: no tmpfs of the test's own: ") + std::strerror(errno);
+        write_file(home.default_notes(), "old notes");
+        std::ofstream filler(home.path / "filler");
+        std::string const block(4096, 'f');
+        while (filler.write(block.data(), block.size()).flush())
+            ;
+        SettingsFiles files = SettingsFiles::load(home.path);
+        files.form.computer_notes = std::string(16384, 'n');
+        SaveOutcome const saved = files.save();
+        if (saved !=
+            SaveOutcome(save_outcome::WriteFailed{home.default_notes().string() + ": No space left on device"}))
+            return "the save did not fail for want of room";
+        if (contents_of(home.default_notes()) != "old notes")
+            return "the notes now hold " + std::to_string(contents_of(home.default_notes()).size()) + " bytes";
+        if (names_in(home.default_notes().parent_path()) !=
+            std::vector<std::string>{"computer-notes.md", "config.toml"})
+            return "a temporary file stayed behind";
+        return "ok";
+    });
+    if (outcome.starts_with("skip: "))
+        GTEST_SKIP() << outcome.substr(6);
+    EXPECT_EQ(outcome, "ok");
+}
+
+TEST(SettingsFiles, ANotesPathThatIsALinkStaysOneAndTheFileItLeadsToKeepsItsMode) {
+    TemporaryHome home;
+    fs::path const notes = home.path / "documents/this-computer.md";
+    write_file(notes, "old notes", 0604);
+    fs::create_directories(home.default_notes().parent_path());
+    fs::create_symlink("../../documents/this-computer.md", home.default_notes());
+    SettingsFiles files = SettingsFiles::load(home.path);
+    EXPECT_EQ(files.form.computer_notes, "old notes");
+    files.form.computer_notes = "new notes";
+    EXPECT_EQ(files.save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_TRUE(fs::is_symlink(home.default_notes()));
+    EXPECT_EQ(contents_of(notes), "new notes");
+    EXPECT_EQ(mode_of(notes), 0604u);
 }
 
 TEST(SettingsFiles, AConfigurationThatDoesNotParseStartsAnEmptyFormThatSavingReplaces) {

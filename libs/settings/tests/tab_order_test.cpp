@@ -22,6 +22,7 @@ constexpr int tab_key = 1;
 constexpr int enter_key = 2;
 constexpr int keypad_enter_key = 3;
 constexpr int space_key = 4;
+constexpr int escape_key = 5;
 
 class TabOrderTest : public testing::Test {
 protected:
@@ -36,6 +37,7 @@ protected:
         io.KeyMap[ImGuiKey_Enter] = enter_key;
         io.KeyMap[ImGuiKey_KeyPadEnter] = keypad_enter_key;
         io.KeyMap[ImGuiKey_Space] = space_key;
+        io.KeyMap[ImGuiKey_Escape] = escape_key;
         apply_settings_style(ImGui::GetStyle());
         install_settings_fonts(*io.Fonts);
         io.Fonts->Build();
@@ -142,6 +144,27 @@ TEST_F(TabOrderTest, ATextFieldThatGetsTheFocusTakesTheTypingUntilTabLeavesIt) {
     EXPECT_EQ(frame(1), "check");
     frame();
     EXPECT_NE(ImGui::GetActiveID(), field_id);
+}
+
+// Dear ImGui 1.86 would put back the text the field had when it took the
+// focus. Typing and Escape may reach the same frame.
+TEST_F(TabOrderTest, EscapeLeavesATextFieldWithWhatWasTyped) {
+    frame();
+    frame(3);
+    frame();
+    ASSERT_EQ(ImGui::GetActiveID(), field_id);
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddInputCharacter('x');
+    frame();
+    io.AddInputCharacter('y');
+    io.KeysDown[escape_key] = true;
+    for (int held = 0; held < 30; ++held)
+        frame();
+    io.KeysDown[escape_key] = false;
+    frame();
+    EXPECT_EQ(text, "xy");
+    EXPECT_NE(ImGui::GetActiveID(), field_id);
+    EXPECT_FALSE(io.WantTextInput);
 }
 
 TEST_F(TabOrderTest, CtrlTabOpensNoWindowListOfDearImGuis) {

@@ -3,9 +3,8 @@
 
 #include "palette.h"
 #include "settings_style.h"
+#include "settings_texts.h"
 #include "widgets.h"
-
-#include "mirtel/settings/settings_texts.h"
 
 #include <gtest/gtest.h>
 

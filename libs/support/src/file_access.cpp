@@ -196,6 +196,48 @@ void flush_directory(std::filesystem::path const& directory) {
         ::fsync(fd.get());
 }
 
+// The process's umask, read without changing it: umask() can only set it,
+// which would give a file that another thread makes meanwhile the wrong mode.
+Expected<mode_t, std::error_code> process_umask() {
+    std::string const status = MIRTEL_TRY(read_whole_file("/proc/self/status"));
+    constexpr std::string_view field = "\nUmask:\t";
+    std::size_t const start = status.find(field);
+    if (start == std::string::npos)
+        return std::unexpected(std::make_error_code(std::errc::not_supported));
+    return static_cast<mode_t>(std::strtoul(status.c_str() + start + field.size(), nullptr, 8));
+}
+
+// The permission bits of the file at `target`, or those a new file gets.
+Expected<mode_t, std::error_code> mode_to_keep(std::filesystem::path const& target) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0)
+        return status.st_mode & 07777;
+    if (errno != ENOENT)
+        return std::unexpected(last_error());
+    mode_t const mask = MIRTEL_TRY(process_umask());
+    return 0666 & ~mask;
+}
+
+Expected<void, std::error_code> replace_resolved(std::filesystem::path const& target, std::string_view contents,
+                                                 mode_t mode) {
+    remove_leftover_temporaries(target);
+    TemporaryFile temporary = MIRTEL_TRY(TemporaryFile::create_beside(target));
+    MIRTEL_TRY(temporary.write(contents, mode));
+    MIRTEL_TRY(temporary.rename_over(target));
+    flush_directory(target.parent_path());
+    return {};
+}
+
+Expected<std::filesystem::path, std::error_code> resolved_after_making_parents(std::filesystem::path const& path) {
+    if (path.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error)
+            return std::unexpected(error);
+    }
+    return without_symbolic_links(path);
+}
+
 Expected<std::string, std::error_code> read_regular_file(int fd) {
     std::string contents;
     char buffer[65536];
@@ -255,19 +297,15 @@ Expected<std::string, std::error_code> read_whole_text(std::filesystem::path con
 
 Expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents,
                                              mode_t mode) {
-    if (path.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error)
-            return std::unexpected(error);
-    }
-    std::filesystem::path const target = MIRTEL_TRY(without_symbolic_links(path));
-    remove_leftover_temporaries(target);
-    TemporaryFile temporary = MIRTEL_TRY(TemporaryFile::create_beside(target));
-    MIRTEL_TRY(temporary.write(contents, mode));
-    MIRTEL_TRY(temporary.rename_over(target));
-    flush_directory(target.parent_path());
-    return {};
+    std::filesystem::path const target = MIRTEL_TRY(resolved_after_making_parents(path));
+    return replace_resolved(target, contents, mode);
+}
+
+Expected<void, std::error_code> replace_file_keeping_mode(std::filesystem::path const& path,
+                                                          std::string_view contents) {
+    std::filesystem::path const target = MIRTEL_TRY(resolved_after_making_parents(path));
+    mode_t const mode = MIRTEL_TRY(mode_to_keep(target));
+    return replace_resolved(target, contents, mode);
 }
 
 Expected<void, std::error_code> remove_file(std::filesystem::path const& path) {

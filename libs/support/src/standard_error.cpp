@@ -1,5 +1,7 @@
 #include "mirtel/support/standard_error.h"
 
+#include "mirtel/support/text.h"
+
 #include <cerrno>
 #include <string>
 
@@ -27,9 +29,16 @@ void write_standard_error_line(std::string_view line) {
 }
 
 void write_diagnostic(std::string_view message) {
-    std::string line = "mirtel: ";
-    line.append(message);
-    write_standard_error_line(line);
+    std::string text = "mirtel: ";
+    for (std::size_t start = 0;;) {
+        std::size_t const end = message.find('\n', start);
+        text += with_control_characters_escaped(message.substr(start, end - start));
+        if (end == std::string_view::npos)
+            break;
+        text += '\n';
+        start = end + 1;
+    }
+    write_standard_error_line(text);
 }
 
 } // namespace mirtel::support

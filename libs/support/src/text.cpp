@@ -20,6 +20,50 @@ void append_hex(std::string& out, std::uint32_t value, int min_digits) {
         out.push_back(buffer[--count]);
 }
 
+enum class Escapes {
+    quoted,             // double quotes and backslashes too
+    control_characters, // these alone
+};
+
+// The text with the escapes of quoted(): control characters as \n, \r, \t,
+// \0 or \u{1b}, bytes that are not UTF-8 as \xff.
+std::string escaped(std::string_view text, Escapes escapes) {
+    std::string out;
+    for (std::size_t position = 0; position < text.size();) {
+        DecodedScalar const decoded = decode_utf8(text, position);
+        if (!decoded.well_formed) {
+            for (std::size_t i = 0; i < decoded.length; ++i) {
+                out += "\\x";
+                append_hex(out, static_cast<unsigned char>(text[position + i]), 2);
+            }
+        } else {
+            char32_t const c = decoded.scalar;
+            bool const quoting = escapes == Escapes::quoted;
+            if (quoting && c == U'"')
+                out += "\\\"";
+            else if (quoting && c == U'\\')
+                out += "\\\\";
+            else if (c == U'\n')
+                out += "\\n";
+            else if (c == U'\r')
+                out += "\\r";
+            else if (c == U'\t')
+                out += "\\t";
+            else if (c == U'\0')
+                out += "\\0";
+            else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+                out += "\\u{";
+                append_hex(out, c, 1);
+                out += '}';
+            } else {
+                out.append(text.substr(position, decoded.length));
+            }
+        }
+        position += decoded.length;
+    }
+    return out;
+}
+
 } // namespace
 
 bool is_white_space(char32_t scalar) {
@@ -60,37 +104,11 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t position = 0; position < text.size();) {
-        DecodedScalar const decoded = decode_utf8(text, position);
-        if (!decoded.well_formed) {
-            for (std::size_t i = 0; i < decoded.length; ++i) {
-                out += "\\x";
-                append_hex(out, static_cast<unsigned char>(text[position + i]), 2);
-            }
-        } else {
-            char32_t const c = decoded.scalar;
-            switch (c) {
-            case U'"': out += "\\\""; break;
-            case U'\\': out += "\\\\"; break;
-            case U'\n': out += "\\n"; break;
-            case U'\r': out += "\\r"; break;
-            case U'\t': out += "\\t"; break;
-            case U'\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-                    out += "\\u{";
-                    append_hex(out, c, 1);
-                    out += '}';
-                } else {
-                    out.append(text.substr(position, decoded.length));
-                }
-            }
-        }
-        position += decoded.length;
-    }
-    out += '"';
-    return out;
+    return "\"" + escaped(text, Escapes::quoted) + "\"";
+}
+
+std::string with_control_characters_escaped(std::string_view text) {
+    return escaped(text, Escapes::control_characters);
 }
 
 std::string expected_one_of(std::span<std::string_view const> texts) {

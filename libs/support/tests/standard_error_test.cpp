@@ -7,12 +7,20 @@
 namespace mirtel::support {
 namespace {
 
+using namespace std::string_view_literals;
+
 TEST(StandardError, DiagnosticIsPrefixedAndEndsTheLine) {
     testing::internal::CaptureStderr();
     write_diagnostic("the screen: no display");
     write_standard_error_line("[voce] Fatto!");
     write_diagnostic("");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "mirtel: the screen: no display\n[voce] Fatto!\nmirtel: \n");
+}
+
+TEST(StandardError, DiagnosticEscapesControlCharactersButKeepsItsLineBreaks) {
+    testing::internal::CaptureStderr();
+    write_diagnostic("path\x1b[2J: reason\n1 | line\x07\0"sv);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "mirtel: path\\u{1b}[2J: reason\n1 | line\\u{7}\\0\n");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 namespace mirtel::support {
 namespace {
 
+using namespace std::string_view_literals;
+
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
     struct Case {
         std::string_view text;
@@ -50,6 +52,11 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
     };
     for (auto const& c : cases)
         EXPECT_EQ(quoted(c.text), c.expected);
+}
+
+TEST(WithControlCharactersEscaped, EscapesThemAsQuotedDoesAndNothingElse) {
+    EXPECT_EQ(with_control_characters_escaped("say \"C:\\x\"\t\x1b[2J\x07\0 caf\xc3\xa9 \xc3"sv),
+              R"(say "C:\x"\t\u{1b}[2J\u{7}\0 café \xc3)");
 }
 
 TEST(ExpectedOneOf, ListsTheTextsAsReadersWordThem) {

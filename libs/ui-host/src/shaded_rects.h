@@ -26,10 +26,11 @@ struct ShadedRect {
     std::array<Rgba, 4> corners;
 };
 
-// Whether shaded_rects() paints `gradient`: each ring a point or an ellipse
-// no smaller than the one before, the outer ring transparent, and so is a
-// first ring that is not a point (no rectangle follows a curve where the
-// colour jumps).
+// Whether shaded_rects() paints `gradient`: at least two rings, the first a
+// point or an ellipse, each later one strictly larger than the one before in
+// both radii (a band's colour slope divides by its width, so no band may be
+// empty), the outer ring transparent, and so is a first ring that is not a
+// point (no rectangle follows a curve where the colour jumps).
 bool shadeable(ui::RingGradient const& gradient);
 
 // Rectangles, drawn with no blending, that paint `gradients` (shadeable, in

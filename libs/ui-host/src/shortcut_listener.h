@@ -23,7 +23,7 @@ public:
 // for example when another program holds the same combination. A connection
 // that breaks hands the loss to `loss`, which must outlive the registration.
 support::Result<std::unique_ptr<ShortcutRegistration>>
-start_shortcut_listener(configuration::Shortcut shortcut, bool press_mode, session::PublishedState published,
-                        session::CommandSender commands, x11::ConnectionLoss& loss);
+start_shortcut_listener(configuration::Shortcut shortcut, configuration::ShortcutMode mode,
+                        session::PublishedState published, session::CommandSender commands, x11::ConnectionLoss& loss);
 
 } // namespace mirtel::ui_host

@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace mirtel::ui_host {
@@ -19,7 +18,7 @@ class X11TrayIcon;
 // What painting the menu gave: the redraw it wants and the item chosen.
 struct MenuFrame {
     RedrawDelay delay = no_redraw;
-    std::optional<std::string_view> chosen;
+    std::optional<ui::TrayMenuItem> chosen;
 };
 
 // The tray icon with its pop-up menu, on the main connection: the icon is

@@ -22,8 +22,10 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include <malloc.h>
 #include <poll.h>
@@ -58,9 +60,11 @@ void wait_for_work(std::span<pollfd> waits, std::optional<ui::RedrawTimer::Delay
 // What the frames run on, once everything is made. Main thread.
 class MainLoop {
 public:
-    MainLoop(X11Host& x11, Host& host, Tray* tray, FrameRequests& requests, session::CommandSender commands)
-        : x11_(x11), host_(host), tray_(tray), requests_(requests), menu_handler_(commands),
-          commands_(std::move(commands)), started_(Clock::now()) {}
+    MainLoop(X11Host& x11, Host& host, Tray* tray, FrameRequests& requests, session::PublishedState published,
+             session::CommandSender commands, std::function<void()> at_rest)
+        : x11_(x11), host_(host), tray_(tray), requests_(requests), published_(std::move(published)),
+          menu_handler_(commands), commands_(std::move(commands)), at_rest_(std::move(at_rest)),
+          started_(Clock::now()) {}
 
     UserInterfaceExit run() {
         std::array<pollfd, 2> waits{pollfd{x11_.connection_fd(), POLLIN, 0}, pollfd{requests_.wake_fd(), POLLIN, 0}};
@@ -100,15 +104,33 @@ private:
         }
         delay = std::min(delay, host_.frame(time));
         timer_.after_frame(Clock::now(), delay);
+        tell_rest();
         return std::nullopt;
+    }
+
+    // Once each time the overlay has parked with no request under way. The
+    // park while hidden for a capture does not count: the capture comes
+    // right after it, and the next ones of the request reuse what it sets up.
+    void tell_rest() {
+        if (!host_.parked()) {
+            rest_told_ = false;
+            return;
+        }
+        if (rest_told_ || !at_rest_ || !std::holds_alternative<session::phase::Idle>(published_.current().phase))
+            return;
+        at_rest_();
+        rest_told_ = true;
     }
 
     X11Host& x11_;
     Host& host_;
     Tray* tray_;
     FrameRequests& requests_;
+    session::PublishedState published_;
     ui::TrayMenuHandler const menu_handler_;
     session::CommandSender commands_;
+    std::function<void()> at_rest_;
+    bool rest_told_ = false;
     Clock::time_point started_;
     ui::RedrawTimer timer_;
 };
@@ -117,7 +139,8 @@ private:
 
 support::Result<UserInterfaceExit> run_user_interface(session::PublishedState published,
                                                       session::CommandSender commands, configuration::Shortcut shortcut,
-                                                      bool press_mode, configuration::Language language) {
+                                                      configuration::ShortcutMode shortcut_mode,
+                                                      configuration::Language language, std::function<void()> at_rest) {
     if (gettid() != getpid())
         return std::unexpected(std::string("the user interface must run on the main thread"));
     std::shared_ptr<FrameRequests> const requests = MIRTEL_TRY(FrameRequests::create());
@@ -137,7 +160,7 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
         Tray::start(*x11, visual, ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, shortcut), texts);
     bool const tray_found = tray->found_a_tray();
     support::Result<std::unique_ptr<ShortcutRegistration>> registration =
-        start_shortcut_listener(shortcut, press_mode, published, commands, display_loss);
+        start_shortcut_listener(shortcut, shortcut_mode, published, commands, display_loss);
     if (!tray_found && !registration)
         return std::unexpected("nothing can start a session: " + std::string(no_tray) + "; " + registration.error());
     if (!tray_found) // the helper runs on, and its icon waits for a tray
@@ -151,7 +174,7 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
 
     // The listener outlives the interface: what it asks for then wakes no one.
     published.set_listener([requests] { requests->request(); });
-    MainLoop loop(*x11, *host, tray.get(), *requests, commands);
+    MainLoop loop(*x11, *host, tray.get(), *requests, published, commands, std::move(at_rest));
     return loop.run();
 }
 

@@ -148,9 +148,9 @@ register_shortcut(configuration::Shortcut shortcut, ui::ShortcutHandler handler,
 } // namespace
 
 support::Result<std::unique_ptr<ShortcutRegistration>>
-start_shortcut_listener(configuration::Shortcut shortcut, bool press_mode, session::PublishedState published,
-                        session::CommandSender commands, x11::ConnectionLoss& loss) {
-    ui::ShortcutHandler handler(press_mode, std::move(published), std::move(commands));
+start_shortcut_listener(configuration::Shortcut shortcut, configuration::ShortcutMode mode,
+                        session::PublishedState published, session::CommandSender commands, x11::ConnectionLoss& loss) {
+    ui::ShortcutHandler handler(mode, std::move(published), std::move(commands));
     support::Result<std::unique_ptr<ShortcutRegistration>> registration =
         register_shortcut(shortcut, std::move(handler), loss);
     if (!registration)

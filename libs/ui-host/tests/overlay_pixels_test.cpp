@@ -77,6 +77,7 @@ protected:
         auto run = tools::HostRun::start(published_, configuration::Language::English);
         ASSERT_TRUE(run) << run.error();
         run_ = std::move(*run);
+        test_support::keep_gl_driver_loaded(); // before any run is ended
         for (double time : times)
             last_ = run_->frame(time);
     }

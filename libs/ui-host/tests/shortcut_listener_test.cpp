@@ -54,8 +54,8 @@ protected:
 TEST_F(ShortcutOnX, HoldingTheKeyGivesOneStartAndOneStopAlsoWithNumLock) {
     session::PublishedState published(session::State{.phase = phase::Idle{}});
     auto [sender, receiver] = session::make_command_channel();
-    auto registration =
-        start_shortcut_listener(configuration::default_shortcut, false, published, sender, display_stays_);
+    auto registration = start_shortcut_listener(
+        configuration::default_shortcut, configuration::ShortcutMode::PushToTalk, published, sender, display_stays_);
     ASSERT_TRUE(registration) << registration.error();
 
     for (bool const num_lock : {false, true}) {
@@ -83,8 +83,9 @@ TEST_F(ShortcutOnX, AKeyAnotherProgramHoldsIsRefused) {
     XSync(display, False);
 
     auto [sender, receiver] = session::make_command_channel();
-    auto registration = start_shortcut_listener(configuration::default_shortcut, false,
-                                                session::PublishedState(session::State{}), sender, display_stays_);
+    auto registration =
+        start_shortcut_listener(configuration::default_shortcut, configuration::ShortcutMode::PushToTalk,
+                                session::PublishedState(session::State{}), sender, display_stays_);
     ASSERT_FALSE(registration);
     EXPECT_EQ(registration.error(), "the shortcut F12: another program holds this key combination");
 }

@@ -17,7 +17,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace mirtel::ui_host {
 namespace {
@@ -82,7 +81,7 @@ protected:
                 host_->handle_events();
                 while (tray_->wants_frame()) {
                     time_ += 0.02;
-                    if (std::optional<std::string_view> const chosen = tray_->paint_menu(time_).chosen)
+                    if (std::optional<ui::TrayMenuItem> const chosen = tray_->paint_menu(time_).chosen)
                         chosen_ = chosen;
                 }
                 return done();
@@ -128,7 +127,7 @@ protected:
     std::unique_ptr<Tray> tray_;
     std::optional<WindowGeometry> icon_; // where the tray put it
     double time_ = 0.0;
-    std::optional<std::string_view> chosen_;
+    std::optional<ui::TrayMenuItem> chosen_;
 };
 
 TEST_F(TrayWithItsMenu, KeysMoveTheHighlightFromWhereThePointerPutItAndChoose) {
@@ -136,15 +135,16 @@ TEST_F(TrayWithItsMenu, KeysMoveTheHighlightFromWhereThePointerPutItAndChoose) {
         char const* what;
         std::optional<int> pointer_over; // an item the pointer moves over first
         std::string keys;
-        std::optional<std::string_view> chosen;
+        std::optional<ui::TrayMenuItem> chosen;
     };
     Case const cases[] = {
-        {"Down, Down past the separator, Return", std::nullopt, "Down Down Return", "open_settings"},
-        {"Up from nothing wraps to the last, Space", std::nullopt, "Up space", "quit"},
-        {"End, Up past the separator, the keypad's Enter", std::nullopt, "End Up Up KP_Enter", "start_session"},
-        {"Home, then Return", std::nullopt, "Home Return", "start_session"},
-        {"the pointer over Settings, Down", 2, "Down Return", "quit"},
-        {"the pointer over Quit, Down wraps", 3, "Down Return", "start_session"},
+        {"Down, Down past the separator, Return", std::nullopt, "Down Down Return", ui::TrayMenuItem::OpenSettings},
+        {"Up from nothing wraps to the last, Space", std::nullopt, "Up space", ui::TrayMenuItem::Quit},
+        {"End, Up past the separator, the keypad's Enter", std::nullopt, "End Up Up KP_Enter",
+         ui::TrayMenuItem::StartSession},
+        {"Home, then Return", std::nullopt, "Home Return", ui::TrayMenuItem::StartSession},
+        {"the pointer over Settings, Down", 2, "Down Return", ui::TrayMenuItem::Quit},
+        {"the pointer over Quit, Down wraps", 3, "Down Return", ui::TrayMenuItem::StartSession},
         {"Escape", std::nullopt, "Down Escape", std::nullopt},
         {"Return with nothing highlighted, then Escape", std::nullopt, "Return Escape", std::nullopt},
     };
@@ -178,7 +178,7 @@ TEST_F(TrayWithItsMenu, ADoubleClickChoosesOnce) {
     ASSERT_TRUE(menu);
     server_->run("xdotool mousemove " + over_item(*menu, 0) + " click --repeat 2 --delay 1 1");
     ASSERT_TRUE(run_until([&] { return !tray_->menu_open(); }));
-    EXPECT_EQ(chosen_, "start_session");
+    EXPECT_EQ(chosen_, ui::TrayMenuItem::StartSession);
     menu = open_menu();
     ASSERT_TRUE(menu);
     server_->run("xdotool key Escape");

@@ -127,7 +127,7 @@ struct MenuRun {
 using MenuUse = std::function<void(WindowGeometry const& icon, WindowGeometry const& menu, Clock::time_point deadline)>;
 
 MenuRun use_menu(x11::test_fixtures::PrivateXServer const& server, session::PublishedState published,
-                 MenuUse const& use, std::function<void()> const& before = {}) {
+                 MenuUse const& use, std::function<void()> const& before = {}, std::function<void()> at_rest = {}) {
     auto [sender, receiver] = session::make_command_channel();
     std::atomic<bool> returned = false;
     std::thread user([&] {
@@ -150,7 +150,8 @@ MenuRun use_menu(x11::test_fixtures::PrivateXServer const& server, session::Publ
     });
     MenuRun run;
     run.result =
-        run_user_interface(published, sender, configuration::default_shortcut, false, configuration::Language::English);
+        run_user_interface(published, sender, configuration::default_shortcut, configuration::ShortcutMode::PushToTalk,
+                           configuration::Language::English, std::move(at_rest));
     returned = true;
     user.join();
     while (auto command = receiver.try_receive())
@@ -163,7 +164,8 @@ MenuRun use_menu(x11::test_fixtures::PrivateXServer const& server, session::Publ
 MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float row_centre,
                          std::string const& screenshot, session::PublishedState published,
                          std::function<void()> const& before = {},
-                         std::function<void(WindowGeometry const&, WindowGeometry const&)> const& look = {}) {
+                         std::function<void(WindowGeometry const&, WindowGeometry const&)> const& look = {},
+                         std::function<void()> at_rest = {}) {
     return use_menu(
         server, std::move(published),
         [&](WindowGeometry const& icon, WindowGeometry const& opened, Clock::time_point deadline) {
@@ -180,7 +182,7 @@ MenuRun choose_from_menu(x11::test_fixtures::PrivateXServer const& server, float
                 click(server, menu->x + menu->width / 2, menu->y + static_cast<int>(row_centre));
             }
         },
-        before);
+        before, std::move(at_rest));
 }
 
 float row_centre(int item) {
@@ -379,6 +381,63 @@ TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel)
                                       << (seen[shot].mascot ? ": the mascot alone" : ": nothing");
 }
 
+// The helper tells when it comes to rest: once each time its overlay has
+// parked with no request under way, not when it parks hidden for a capture.
+TEST(UserInterface, TellsWhenTheHelperComesToRestButNotWhenItHidesForACapture) {
+    auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
+    ASSERT_TRUE(server) << server.error();
+    TrayProcess const tray;
+    load_gl_driver_for_good();
+
+    session::PublishedState published(session::State{.phase = session::phase::Idle{}});
+    std::atomic<int> rests = 0;
+    // The overlay shrinks to a pixel when it parks, and covers the screen while it shows.
+    auto const overlay_parked = [](bool parked) {
+        return support::test_fixtures::eventually(
+            [&] {
+                std::optional<WindowGeometry> const overlay = visible_window("^Mirtel \\(guide\\)$");
+                return overlay && (overlay->width == 1) == parked;
+            },
+            std::chrono::seconds(60));
+    };
+    std::vector<std::string> steps_missed;
+    MenuRun const run = choose_from_menu(
+        **server, row_centre(3), {}, published,
+        [&] {
+            std::pair<char const*, std::function<bool()>> const steps[] = {
+                // Told in the frame that parks, which the next publishing must not overtake.
+                {"at rest at first",
+                 [&] {
+                     return overlay_parked(true) &&
+                            support::test_fixtures::eventually([&] { return rests == 1; }, std::chrono::seconds(60));
+                 }},
+                {"shown",
+                 [&] {
+                     return published.publish({session::phase::Thinking{"scan"}, {}}), overlay_parked(false);
+                 }},
+                {"hidden for a capture",
+                 [&] {
+                     return published.publish({session::phase::Hidden{}, {}}), overlay_parked(true);
+                 }},
+                {"shown again",
+                 [&] {
+                     return published.publish({session::phase::Thinking{"scan"}, {}}), overlay_parked(false);
+                 }},
+                {"at rest again",
+                 [&] {
+                     return published.publish({session::phase::Idle{}, {}}), overlay_parked(true);
+                 }},
+            };
+            for (auto const& [name, step] : steps)
+                if (!step())
+                    steps_missed.emplace_back(name);
+        },
+        {}, [&] { ++rests; });
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(steps_missed, std::vector<std::string>{});
+    EXPECT_EQ(rests, 2);
+}
+
 // The menu opens beside the icon, not over it, and Escape closes it.
 TEST(UserInterface, TheTrayMenuOpensBesideItsIconAndEscapeClosesIt) {
     auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
@@ -437,9 +496,9 @@ TEST(UserInterface, EndsWhenNeitherTheTrayNorTheShortcutCanStartASession) {
     XSync(other, False);
 
     auto [sender, receiver] = session::make_command_channel();
-    support::Result<UserInterfaceExit> const result =
-        run_user_interface(session::PublishedState(session::State{.phase = session::phase::Idle{}}), sender,
-                           configuration::default_shortcut, false, configuration::Language::English);
+    support::Result<UserInterfaceExit> const result = run_user_interface(
+        session::PublishedState(session::State{.phase = session::phase::Idle{}}), sender,
+        configuration::default_shortcut, configuration::ShortcutMode::PushToTalk, configuration::Language::English);
     XCloseDisplay(other);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "nothing can start a session: the tray icon: there is no system tray on this display; "
@@ -451,7 +510,7 @@ TEST(UserInterface, RefusesToRunOffTheMainThread) {
     std::thread other([&] {
         auto [sender, receiver] = session::make_command_channel();
         result = run_user_interface(session::PublishedState(session::State{}), sender, configuration::default_shortcut,
-                                    false, configuration::Language::English);
+                                    configuration::ShortcutMode::PushToTalk, configuration::Language::English);
     });
     other.join();
     ASSERT_FALSE(result);

@@ -13,6 +13,7 @@
 #include "sample_phases.h"
 
 #include "mirtel/configuration/language.h"
+#include "mirtel/support/argument_vector.h"
 
 #include <X11/Xlib.h>
 
@@ -39,9 +40,9 @@ std::optional<Language> language_of(std::string_view code) {
 }
 
 bool save_screen(std::string const& path) {
-    char const* arguments[] = {"import", "-window", "root", path.c_str(), nullptr};
+    support::ArgumentVector const arguments({"import", "-window", "root", path});
     pid_t child = 0;
-    if (posix_spawnp(&child, "import", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0)
+    if (posix_spawnp(&child, "import", nullptr, nullptr, arguments.data(), environ) != 0)
         return false;
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;

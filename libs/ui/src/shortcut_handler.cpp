@@ -5,25 +5,30 @@
 
 namespace mirtel::ui {
 
-std::optional<session::Command> shortcut_command(bool press_mode, ShortcutEvent event, session::Phase const& phase) {
-    if (press_mode) {
+std::optional<session::Command> shortcut_command(configuration::ShortcutMode mode, ShortcutEvent event,
+                                                 session::Phase const& phase) {
+    switch (mode) {
+    case configuration::ShortcutMode::PushToTalk:
+        if (event == ShortcutEvent::Pressed)
+            return session::command::Start{};
+        return session::command::StopListening{};
+    case configuration::ShortcutMode::Press:
         if (event == ShortcutEvent::Released)
             return std::nullopt;
         if (std::holds_alternative<session::phase::Listening>(phase))
             return session::command::StopListening{};
         return session::command::Start{};
     }
-    if (event == ShortcutEvent::Pressed)
-        return session::command::Start{};
-    return session::command::StopListening{};
+    std::unreachable();
 }
 
-ShortcutHandler::ShortcutHandler(bool press_mode, session::PublishedState published, session::CommandSender commands)
-    : press_mode_(press_mode), published_(std::move(published)), commands_(std::move(commands)) {}
+ShortcutHandler::ShortcutHandler(configuration::ShortcutMode mode, session::PublishedState published,
+                                 session::CommandSender commands)
+    : mode_(mode), published_(std::move(published)), commands_(std::move(commands)) {}
 
 void ShortcutHandler::handle(ShortcutEvent event) const {
     session::Phase const phase = published_.current().phase;
-    if (std::optional<session::Command> command = shortcut_command(press_mode_, event, phase))
+    if (std::optional<session::Command> command = shortcut_command(mode_, event, phase))
         commands_.send(std::move(*command)); // a session that has ended takes no more commands
 }
 

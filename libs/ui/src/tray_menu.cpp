@@ -5,13 +5,22 @@
 
 namespace mirtel::ui {
 
+std::string_view tray_menu_item_name(TrayMenuItem item) {
+    switch (item) {
+    case TrayMenuItem::StartSession: return "start_session";
+    case TrayMenuItem::OpenSettings: return "open_settings";
+    case TrayMenuItem::Quit: return "quit";
+    }
+    std::unreachable();
+}
+
 std::vector<TrayMenuEntry> tray_menu(std::string_view ask_for_help, std::string_view settings, std::string_view quit,
                                      configuration::Shortcut shortcut) {
     return {
-        {menu_start_session, ask_for_help, shortcut},
+        {TrayMenuItem::StartSession, ask_for_help, shortcut},
         {},
-        {menu_open_settings, settings, std::nullopt},
-        {menu_quit, quit, std::nullopt},
+        {TrayMenuItem::OpenSettings, settings, std::nullopt},
+        {TrayMenuItem::Quit, quit, std::nullopt},
     };
 }
 
@@ -27,7 +36,7 @@ TrayMenuOutcome TrayMenuHighlight::press(std::span<TrayMenuEntry const> entries,
         return {.chosen = std::nullopt, .dismissed = true};
     if (key == MenuKey::Return || key == MenuKey::Space) {
         if (item_ && *item_ < entries.size() && !entries[*item_].is_separator())
-            return {.chosen = entries[*item_].identifier};
+            return {.chosen = entries[*item_].item};
         return {};
     }
     std::vector<std::size_t> items;
@@ -50,14 +59,15 @@ TrayMenuOutcome TrayMenuHighlight::press(std::span<TrayMenuEntry const> entries,
 
 TrayMenuHandler::TrayMenuHandler(session::CommandSender commands) : commands_(std::move(commands)) {}
 
-std::optional<session::UserInterfaceExit> TrayMenuHandler::handle(std::string_view identifier) const {
-    if (identifier == menu_start_session)
+std::optional<session::UserInterfaceExit> TrayMenuHandler::handle(TrayMenuItem item) const {
+    switch (item) {
+    case TrayMenuItem::StartSession:
         commands_.send(session::command::Start{}); // a session that has ended needs no starting
-    else if (identifier == menu_open_settings)
-        return session::UserInterfaceExit::OpenSettings;
-    else if (identifier == menu_quit)
-        return session::UserInterfaceExit::Quit;
-    return std::nullopt;
+        return std::nullopt;
+    case TrayMenuItem::OpenSettings: return session::UserInterfaceExit::OpenSettings;
+    case TrayMenuItem::Quit: return session::UserInterfaceExit::Quit;
+    }
+    std::unreachable();
 }
 
 } // namespace mirtel::ui

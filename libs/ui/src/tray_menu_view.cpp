@@ -125,11 +125,11 @@ TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].is_separator())
             continue;
-        Response const response = area.interact("tray menu item", entries[i].identifier, rows[i]);
+        Response const response = area.interact("tray menu item", tray_menu_item_name(*entries[i].item), rows[i]);
         if (response.hovered)
             under_pointer = i;
         if (response.clicked)
-            outcome.chosen = entries[i].identifier;
+            outcome.chosen = entries[i].item;
     }
     if (!outcome.chosen && area.clicked_anywhere()) {
         // The menu holds the pointer while it is open, so a click elsewhere on the screen arrives here too.

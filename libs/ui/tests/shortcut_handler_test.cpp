@@ -5,6 +5,7 @@
 namespace mirtel::ui {
 namespace {
 
+using configuration::ShortcutMode;
 using session::Command;
 namespace command = session::command;
 namespace phase = session::phase;
@@ -12,34 +13,38 @@ namespace phase = session::phase;
 TEST(ShortcutCommand, FollowsTheModeTheEventAndThePhase) {
     struct Case {
         char const* name;
-        bool press_mode;
+        ShortcutMode mode;
         ShortcutEvent event;
         session::Phase phase;
         std::optional<Command> command;
     };
     std::vector<Case> const cases{
-        {"push-to-talk press starts", false, ShortcutEvent::Pressed, phase::Idle{}, command::Start{}},
-        {"push-to-talk press starts whatever the phase", false, ShortcutEvent::Pressed, phase::Listening{},
+        {"push-to-talk press starts", ShortcutMode::PushToTalk, ShortcutEvent::Pressed, phase::Idle{},
          command::Start{}},
-        {"push-to-talk release stops listening", false, ShortcutEvent::Released, phase::Listening{},
+        {"push-to-talk press starts whatever the phase", ShortcutMode::PushToTalk, ShortcutEvent::Pressed,
+         phase::Listening{}, command::Start{}},
+        {"push-to-talk release stops listening", ShortcutMode::PushToTalk, ShortcutEvent::Released, phase::Listening{},
          command::StopListening{}},
-        {"push-to-talk release stops listening whatever the phase", false, ShortcutEvent::Released, phase::Idle{},
+        {"push-to-talk release stops listening whatever the phase", ShortcutMode::PushToTalk, ShortcutEvent::Released,
+         phase::Idle{}, command::StopListening{}},
+        {"press mode press starts", ShortcutMode::Press, ShortcutEvent::Pressed, phase::Idle{}, command::Start{}},
+        {"press mode press while thinking starts", ShortcutMode::Press, ShortcutEvent::Pressed, phase::Thinking{},
+         command::Start{}},
+        {"press mode press while listening stops", ShortcutMode::Press, ShortcutEvent::Pressed, phase::Listening{},
          command::StopListening{}},
-        {"press mode press starts", true, ShortcutEvent::Pressed, phase::Idle{}, command::Start{}},
-        {"press mode press while thinking starts", true, ShortcutEvent::Pressed, phase::Thinking{}, command::Start{}},
-        {"press mode press while listening stops", true, ShortcutEvent::Pressed, phase::Listening{},
-         command::StopListening{}},
-        {"press mode release does nothing", true, ShortcutEvent::Released, phase::Listening{}, std::nullopt},
-        {"press mode release while idle does nothing", true, ShortcutEvent::Released, phase::Idle{}, std::nullopt},
+        {"press mode release does nothing", ShortcutMode::Press, ShortcutEvent::Released, phase::Listening{},
+         std::nullopt},
+        {"press mode release while idle does nothing", ShortcutMode::Press, ShortcutEvent::Released, phase::Idle{},
+         std::nullopt},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(shortcut_command(c.press_mode, c.event, c.phase), c.command) << c.name;
+        EXPECT_EQ(shortcut_command(c.mode, c.event, c.phase), c.command) << c.name;
 }
 
 TEST(ShortcutHandler, ReadsThePublishedPhaseAndSends) {
     session::PublishedState published(session::State{.phase = phase::Listening{}});
     auto [sender, receiver] = session::make_command_channel();
-    ShortcutHandler const handler(true, published, sender);
+    ShortcutHandler const handler(ShortcutMode::Press, published, sender);
     handler.handle(ShortcutEvent::Pressed);
     handler.handle(ShortcutEvent::Released);
     published.publish(session::State{.phase = phase::Idle{}});

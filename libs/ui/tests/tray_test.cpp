@@ -21,35 +21,40 @@ std::vector<TrayMenuEntry> english_menu() {
 TEST(TrayMenu, ListsAskSeparatorSettingsQuitWithTheShortcutOnTheFirst) {
     configuration::Shortcut const shortcut{.modifiers = configuration::modifier_ctrl, .key = 26};
     std::vector<TrayMenuEntry> const expected{
-        {"start_session", "Ask for help", shortcut},
+        {TrayMenuItem::StartSession, "Ask for help", shortcut},
         {},
-        {"open_settings", "Settings", std::nullopt},
-        {"quit", "Quit", std::nullopt},
+        {TrayMenuItem::OpenSettings, "Settings", std::nullopt},
+        {TrayMenuItem::Quit, "Quit", std::nullopt},
     };
     EXPECT_EQ(tray_menu("Ask for help", "Settings", "Quit", shortcut), expected);
     EXPECT_TRUE(expected[1].is_separator());
 }
 
+// The names tell the items' interactions apart: one each.
+TEST(TrayMenu, NamesEachItem) {
+    EXPECT_EQ(tray_menu_item_name(TrayMenuItem::StartSession), "start_session");
+    EXPECT_EQ(tray_menu_item_name(TrayMenuItem::OpenSettings), "open_settings");
+    EXPECT_EQ(tray_menu_item_name(TrayMenuItem::Quit), "quit");
+}
+
 TEST(TrayMenuHandler, SendsTheCommandOrGivesTheExit) {
     struct Case {
-        std::string_view identifier;
+        TrayMenuItem item;
         std::optional<Command> command;
         std::optional<UserInterfaceExit> exit;
     };
     Case const cases[] = {
-        {"start_session", session::command::Start{}, std::nullopt},
-        {"open_settings", std::nullopt, UserInterfaceExit::OpenSettings},
-        {"quit", std::nullopt, UserInterfaceExit::Quit},
-        {"Quit", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
+        {TrayMenuItem::StartSession, session::command::Start{}, std::nullopt},
+        {TrayMenuItem::OpenSettings, std::nullopt, UserInterfaceExit::OpenSettings},
+        {TrayMenuItem::Quit, std::nullopt, UserInterfaceExit::Quit},
     };
     for (Case const& c : cases) {
         auto [commands, command_receiver] = session::make_command_channel();
         TrayMenuHandler const handler(commands);
-        std::optional<UserInterfaceExit> const exit = handler.handle(c.identifier);
+        std::optional<UserInterfaceExit> const exit = handler.handle(c.item);
         auto const command = command_receiver.try_receive();
-        EXPECT_EQ(command ? std::optional(*command) : std::nullopt, c.command) << c.identifier;
-        EXPECT_EQ(exit, c.exit) << c.identifier;
+        EXPECT_EQ(command ? std::optional(*command) : std::nullopt, c.command) << tray_menu_item_name(c.item);
+        EXPECT_EQ(exit, c.exit) << tray_menu_item_name(c.item);
     }
 }
 
@@ -174,8 +179,8 @@ TEST(TrayMenuHighlight, KeysMoveItOverTheItemsAndChooseOrClose) {
         {"Up past the first wraps to the last", {Home, Up}, 3, {}},
         {"Home: the first item", {Up, Home}, 0, {}},
         {"End: the last item", {Down, End}, 3, {}},
-        {"Return chooses the highlighted item", {Down, Down, Return}, 2, {.chosen = "open_settings"}},
-        {"Space chooses too", {Up, Space}, 3, {.chosen = "quit"}},
+        {"Return chooses the highlighted item", {Down, Down, Return}, 2, {.chosen = TrayMenuItem::OpenSettings}},
+        {"Space chooses too", {Up, Space}, 3, {.chosen = TrayMenuItem::Quit}},
         {"Return with nothing highlighted does nothing", {Return}, std::nullopt, {}},
         {"Space with nothing highlighted does nothing", {Space}, std::nullopt, {}},
         {"Escape closes without a choice", {Down, Escape}, 0, {.chosen = std::nullopt, .dismissed = true}},
@@ -234,13 +239,13 @@ TEST(TrayMenu, ThePointerAndTheKeysMoveOneHighlight) {
          std::nullopt,
          {Up, Up, Return, Down},
          "Settings",
-         {.chosen = "open_settings"}},
+         {.chosen = TrayMenuItem::OpenSettings}},
         {"the pointer moves onto Ask for help, Up wraps to Quit", over_ask, {Up}, "Quit", {}},
         {"a click chooses the item under the pointer, not the highlighted one",
          over_ask,
          {},
          "Quit",
-         {.chosen = "start_session"},
+         {.chosen = TrayMenuItem::StartSession},
          true},
         {"a click outside closes the menu",
          outside,

@@ -6,6 +6,7 @@
 #include "mirtel/session/session.h"
 #include "mirtel/support/result.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@ struct Invocation {
 // One helper run on the main thread: the session on a thread of its own, the
 // user interface here. Quit ends it; Settings runs the settings window, then
 // replaces this process with a new run of the same invocation (so it only
-// returns on failure).
+// returns on failure). `at_rest` lets go of what the requirements keep
+// between requests, each time the helper comes to rest.
 support::Result<void> run(session::Requirements requirements, configuration::Language language,
                           std::string computer_notes, configuration::Shortcut shortcut,
-                          configuration::ShortcutMode shortcut_mode, Invocation const& invocation);
+                          configuration::ShortcutMode shortcut_mode, Invocation const& invocation,
+                          std::function<void()> at_rest = {});
 
 // The demonstration: the real overlay, the real pointer and display, and a
 // scripted session in Italian started with F12 held down.

@@ -7,6 +7,7 @@
 #include "mirtel/support/result.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,7 @@ support::Result<std::shared_ptr<cloud_client::CloudClient>> cloud_client_of(std:
 // True when the user must sign in before the helper can run. A check that
 // fails for another reason is written to standard error and lets the helper
 // start.
-bool account_readiness(cloud_client::CloudClient& client);
+bool needs_sign_in(cloud_client::CloudClient& client);
 
 // What a helper run reads when it starts: config.toml under `home`, every
 // setting resolved, and the computer notes it names.
@@ -37,9 +38,15 @@ struct HelperSettings {
 // config.toml that does not parse fails: its path, ": " and the parse error.
 support::Result<HelperSettings> helper_settings(std::filesystem::path const& home);
 
-// The requirements of a helper run over one shared cloud client.
-session::RequirementResult<session::Requirements> real_requirements(configuration::Configuration const& configuration,
-                                                                    std::shared_ptr<cloud_client::CloudClient> client);
+// The requirements of a helper run over one shared cloud client, and what
+// lets go of what they keep between requests (the screen capture's
+// connection and memory) once the helper is at rest.
+struct HelperRequirements {
+    session::Requirements requirements;
+    std::function<void()> at_rest;
+};
+session::RequirementResult<HelperRequirements> real_requirements(configuration::Configuration const& configuration,
+                                                                 std::shared_ptr<cloud_client::CloudClient> client);
 
 // `mirtel --settings`: the settings window, until it closes. One is open on
 // a display at a time: where one is open already, that one is brought to

@@ -1,5 +1,6 @@
 #include "private_pulse_audio.h"
 
+#include "mirtel/support/argument_vector.h"
 #include "mirtel/support/os_error.h"
 
 #include <chrono>
@@ -60,14 +61,6 @@ std::vector<std::string> daemon_environment(std::string const& directory) {
     return entries;
 }
 
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // The daemon's configuration script: the socket, the null sink and, when
 // asked for, a source fed through a pipe as the default input.
 void write_script(std::string const& directory, std::optional<std::uint32_t> microphone_rate) {
@@ -81,13 +74,9 @@ void write_script(std::string const& directory, std::optional<std::uint32_t> mic
 }
 
 support::Result<pid_t> spawn_daemon(std::string const& directory) {
-    std::vector<std::string> arguments{
-        "pulseaudio",        "-n", "--daemonize=no",         "--exit-idle-time=-1",
-        "--use-pid-file=no", "-F", directory + "/daemon.pa",
-    };
-    std::vector<std::string> environment = daemon_environment(directory);
-    std::vector<char*> argument_pointers = pointers_to(arguments);
-    std::vector<char*> environment_pointers = pointers_to(environment);
+    support::ArgumentVector const arguments({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                             "--use-pid-file=no", "-F", directory + "/daemon.pa"});
+    support::ArgumentVector const environment(daemon_environment(directory));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -95,8 +84,7 @@ support::Result<pid_t> spawn_daemon(std::string const& directory) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    int const error_number =
-        posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argument_pointers.data(), environment_pointers.data());
+    int const error_number = posix_spawnp(&pid, "pulseaudio", &actions, nullptr, arguments.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error_number != 0)
         return std::unexpected(std::string("pulseaudio cannot be started: ") + support::os_error_text(error_number));
@@ -169,6 +157,14 @@ std::string PrivatePulseAudio::microphone_pipe() const {
     return (directory_.path() / "microphone").string();
 }
 
+void PrivatePulseAudio::crash() {
+    if (daemon_ <= 0)
+        return;
+    kill(daemon_, SIGKILL);
+    waitpid(daemon_, nullptr, 0);
+    daemon_ = 0;
+}
+
 PrivatePulseAudio::PrivatePulseAudio(support::test_fixtures::TemporaryDirectory directory, pid_t daemon)
     : directory_(std::move(directory)), daemon_(daemon), previous_home_(environment_value("HOME")),
       previous_pulse_server_(environment_value("PULSE_SERVER")) {
@@ -179,7 +175,8 @@ PrivatePulseAudio::PrivatePulseAudio(support::test_fixtures::TemporaryDirectory 
 PrivatePulseAudio::~PrivatePulseAudio() {
     restore_environment_value("HOME", previous_home_);
     restore_environment_value("PULSE_SERVER", previous_pulse_server_);
-    end_daemon(daemon_);
+    if (daemon_ > 0)
+        end_daemon(daemon_);
 }
 
 } // namespace mirtel::audio::test_fixtures

@@ -34,6 +34,10 @@ public:
     // pipe open for writing.
     std::string microphone_pipe() const;
 
+    // Ends the daemon at once, as a crash would, and collects it: the sound
+    // server goes away under its clients.
+    void crash();
+
     // Ends the daemon (and waits for it), removes its directory and gives
     // the process its environment back.
     ~PrivatePulseAudio();

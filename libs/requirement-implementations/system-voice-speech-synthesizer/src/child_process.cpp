@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include "mirtel/support/argument_vector.h"
 #include "mirtel/support/os_error.h"
 
 #include <cerrno>
@@ -52,14 +53,11 @@ private:
 } // namespace
 
 support::Result<ChildProcess> ChildProcess::start(std::vector<std::string> const& arguments) {
-    std::vector<char*> argument_pointers;
-    for (std::string const& argument : arguments)
-        argument_pointers.push_back(const_cast<char*>(argument.c_str()));
-    argument_pointers.push_back(nullptr);
+    support::ArgumentVector const argument_vector(arguments);
     SpawnSettings const settings;
     pid_t pid = -1;
     int const error_number = posix_spawnp(&pid, arguments.front().c_str(), settings.actions(), settings.attributes(),
-                                          argument_pointers.data(), environ);
+                                          argument_vector.data(), environ);
     if (error_number != 0)
         return std::unexpected(support::os_error_text(error_number));
     return ChildProcess(pid);

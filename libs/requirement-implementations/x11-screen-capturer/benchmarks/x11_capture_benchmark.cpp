@@ -3,14 +3,17 @@
 // layout needs, the screenshot's hand-over from the worker thread, and the
 // screenshot dropped again, as the session drops it), beside the bare
 // XShmGetImage of the same area: the capture should stay within 1.5 times
-// the bare read. Both depend on the machine's load: compare them within one
-// run.
+// the bare read. Beside them the first capture after the helper came to rest,
+// which sets up what the others reuse, and its bare read into memory made
+// for it. All depend on the machine's load: compare them within one run.
 
 #include "mirtel/x11_screen_capturer/x11_screen_capturer.h"
 
 #include "private_x_server.h"
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -48,41 +51,107 @@ void x11_capture(benchmark::State& state) {
     }
 }
 
+// The first capture of a request, after the helper came to rest and let its
+// connection and shared memory go: a new connection, and fresh memory that
+// the server fills page by page.
+void x11_capture_after_rest(benchmark::State& state) {
+    std::unique_ptr<PrivateXServer> const server = start_server(state);
+    if (!server)
+        return;
+    mirtel::x11_screen_capturer::X11ScreenCapturer capturer;
+    std::function<void()> const come_to_rest = capturer.releaser();
+    for (auto _ : state) {
+        come_to_rest();
+        auto screenshot = capturer.capture();
+        if (!screenshot) {
+            state.SkipWithError(screenshot.error().message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(screenshot);
+    }
+}
+
+// Memory shared with the server for one image of the whole screen.
+class BareSegment {
+public:
+    BareSegment(::Display* display, unsigned int width, unsigned int height) : display_(display) {
+        int const screen = DefaultScreen(display);
+        image_ = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                                 nullptr, &segment_, width, height);
+        segment_.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height, IPC_CREAT | 0600);
+        segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        XShmAttach(display, &segment_);
+        XSync(display, False);
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+    }
+    ~BareSegment() {
+        XShmDetach(display_, &segment_);
+        XSync(display_, False);
+        shmdt(segment_.shmaddr);
+        image_->data = nullptr;
+        XDestroyImage(image_);
+    }
+    BareSegment(BareSegment const&) = delete;
+    BareSegment& operator=(BareSegment const&) = delete;
+
+    bool read_screen() {
+        bool const read = XShmGetImage(display_, DefaultRootWindow(display_), image_, 0, 0, AllPlanes);
+        benchmark::DoNotOptimize(image_->data[0]);
+        return read;
+    }
+
+private:
+    ::Display* display_;
+    XShmSegmentInfo segment_{};
+    XImage* image_ = nullptr;
+};
+
+// The bare read into the same memory each time, as a capture in a request.
 void bare_shm_get_image(benchmark::State& state) {
     std::unique_ptr<PrivateXServer> const server = start_server(state);
     if (!server)
         return;
     ::Display* const display = XOpenDisplay(nullptr);
-    int const screen = DefaultScreen(display);
-    auto const width = static_cast<unsigned int>(state.range(0));
-    auto const height = static_cast<unsigned int>(state.range(1));
-    XShmSegmentInfo segment{};
-    XImage* const image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
-                                          ZPixmap, nullptr, &segment, width, height);
-    segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
-    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-    XShmAttach(display, &segment);
-    XSync(display, False);
-    shmctl(segment.shmid, IPC_RMID, nullptr);
+    {
+        BareSegment segment(display, static_cast<unsigned int>(state.range(0)),
+                            static_cast<unsigned int>(state.range(1)));
+        for (auto _ : state) {
+            if (!segment.read_screen()) {
+                state.SkipWithError("XShmGetImage failed");
+                break;
+            }
+        }
+    }
+    XCloseDisplay(display);
+}
+
+// The bare read into memory made for it, as the first capture after the
+// helper came to rest: the floor of that capture.
+void bare_shm_get_image_into_fresh_memory(benchmark::State& state) {
+    std::unique_ptr<PrivateXServer> const server = start_server(state);
+    if (!server)
+        return;
+    ::Display* const display = XOpenDisplay(nullptr);
     for (auto _ : state) {
-        if (!XShmGetImage(display, DefaultRootWindow(display), image, 0, 0, AllPlanes)) {
+        BareSegment segment(display, static_cast<unsigned int>(state.range(0)),
+                            static_cast<unsigned int>(state.range(1)));
+        if (!segment.read_screen()) {
             state.SkipWithError("XShmGetImage failed");
             break;
         }
-        benchmark::DoNotOptimize(image->data[0]);
     }
-    XShmDetach(display, &segment);
-    XSync(display, False);
-    shmdt(segment.shmaddr);
-    image->data = nullptr;
-    XDestroyImage(image);
     XCloseDisplay(display);
 }
 
 // Each capture right beside its bare read, so that both see the same load.
 BENCHMARK(x11_capture)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(x11_capture_after_rest)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_shm_get_image)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bare_shm_get_image_into_fresh_memory)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(x11_capture)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(x11_capture_after_rest)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_shm_get_image)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bare_shm_get_image_into_fresh_memory)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -18,8 +18,16 @@ struct CaptureWorker {
     std::mutex mutex;
     std::condition_variable changed;
     bool asked = false;
+    bool release_asked = false;
     bool given_up = false;
     std::optional<session::RequirementResult<session::Screenshot>> answer;
+};
+
+// The capturer's current worker, which a releaser reaches from another
+// thread: the session thread replaces a worker it gave up.
+struct WorkerSlot {
+    std::mutex mutex;
+    std::shared_ptr<CaptureWorker> worker;
 };
 
 namespace {
@@ -42,17 +50,28 @@ session::RequirementResult<session::Screenshot> capture_once(std::unique_ptr<X11
 }
 
 // The worker thread: one capture per request, on a connection it opens at
-// the first one and keeps (and closes on this thread) until it is given up.
+// the first one and keeps (and closes on this thread) until it is given up
+// or asked to let go.
 void serve_captures(std::shared_ptr<CaptureWorker> const& worker) {
     std::unique_ptr<X11Capture> capture;
     for (;;) {
+        bool capture_asked = false;
+        bool release_asked = false;
         {
             std::unique_lock lock(worker->mutex);
-            worker->changed.wait(lock, [&] { return worker->asked || worker->given_up; });
+            worker->changed.wait(lock, [&] { return worker->asked || worker->release_asked || worker->given_up; });
             if (worker->given_up)
                 return;
-            worker->asked = false;
+            capture_asked = std::exchange(worker->asked, false);
+            release_asked = std::exchange(worker->release_asked, false);
         }
+        // Closing the connection lets the server drop its side of the
+        // shared memory too; this side goes with the pool, or with the
+        // screenshot that holds it.
+        if (release_asked)
+            capture.reset();
+        if (!capture_asked)
+            continue;
         session::RequirementResult<session::Screenshot> answer = capture_once(capture);
         {
             std::lock_guard lock(worker->mutex);
@@ -74,21 +93,44 @@ void give_up(CaptureWorker& worker) {
 
 } // namespace
 
-X11ScreenCapturer::X11ScreenCapturer(std::chrono::milliseconds time_limit) : time_limit_(time_limit) {}
+X11ScreenCapturer::X11ScreenCapturer(std::chrono::milliseconds time_limit)
+    : time_limit_(time_limit), worker_(std::make_shared<WorkerSlot>()) {}
 
 X11ScreenCapturer::~X11ScreenCapturer() {
-    if (worker_)
-        give_up(*worker_);
+    std::lock_guard lock(worker_->mutex);
+    if (worker_->worker)
+        give_up(*worker_->worker);
+}
+
+std::function<void()> X11ScreenCapturer::releaser() const {
+    return [slot = worker_] {
+        std::shared_ptr<CaptureWorker> worker;
+        {
+            std::lock_guard lock(slot->mutex);
+            worker = slot->worker;
+        }
+        if (!worker)
+            return;
+        {
+            std::lock_guard lock(worker->mutex);
+            worker->release_asked = true;
+        }
+        worker->changed.notify_all();
+    };
 }
 
 session::RequirementResult<session::Screenshot> X11ScreenCapturer::capture() {
-    if (!worker_) {
-        auto worker = std::make_shared<CaptureWorker>();
-        if (!support::start_detached_thread([worker] { serve_captures(worker); }))
-            return std::unexpected(session::RequirementError{"screen capture: no thread can be started for it"});
-        worker_ = std::move(worker);
+    std::shared_ptr<CaptureWorker> worker;
+    {
+        std::lock_guard slot_lock(worker_->mutex);
+        if (!worker_->worker) {
+            auto started = std::make_shared<CaptureWorker>();
+            if (!support::start_detached_thread([started] { serve_captures(started); }))
+                return std::unexpected(session::RequirementError{"screen capture: no thread can be started for it"});
+            worker_->worker = std::move(started);
+        }
+        worker = worker_->worker;
     }
-    std::shared_ptr<CaptureWorker> const worker = worker_;
     std::unique_lock lock(worker->mutex);
     worker->answer.reset();
     worker->asked = true;
@@ -96,7 +138,8 @@ session::RequirementResult<session::Screenshot> X11ScreenCapturer::capture() {
     if (!worker->changed.wait_for(lock, time_limit_, [&] { return worker->answer.has_value(); })) {
         lock.unlock();
         give_up(*worker);
-        worker_.reset();
+        std::lock_guard slot_lock(worker_->mutex);
+        worker_->worker.reset();
         return std::unexpected(session::RequirementError{no_screenshot_in_time});
     }
     session::RequirementResult<session::Screenshot> answer = std::move(*worker->answer);

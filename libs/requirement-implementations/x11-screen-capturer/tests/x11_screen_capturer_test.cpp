@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -182,6 +184,57 @@ TEST(X11ScreenCapturer, ScreenshotsKeepTheirPixelsWhileTheyLive) {
     for (std::uint32_t y = 0; y < 200; y += 7)
         for (std::uint32_t x = 0; x < 320; x += 5)
             ASSERT_EQ(rgb_at(*kept, x, y), green) << x << ", " << y;
+}
+
+// The System V shared memory segments this process has attached.
+int attached_segments() {
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);)
+        count += line.find(" /SYSV") != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// At rest the capturer keeps no memory shared with the server; a screenshot
+// that lives on keeps its own until it goes, and captures go on as before.
+TEST(X11ScreenCapturer, LetsItsSharedMemoryGoAtRestAndCapturesAgainAfter) {
+    auto server = PrivateXServer::start({.width = 320, .height = 200, .compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    Painter painter;
+    ASSERT_TRUE(painter.connected());
+    painter.fill(0, 0, 320, 200, green);
+    X11ScreenCapturer capturer;
+    std::function<void()> const release = capturer.releaser();
+    release(); // before any capture: nothing to let go
+    ASSERT_EQ(attached_segments(), 0);
+
+    // Held as a screenshot is, until the caller drops it.
+    auto const held = [&]() -> std::optional<session::Screenshot> {
+        auto captured = capturer.capture();
+        if (!captured)
+            return std::nullopt;
+        return std::move(*captured);
+    };
+    std::optional<session::Screenshot> first = held();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(attached_segments(), 1);
+    release();
+    // After the release, which the worker saw first: a new connection, and
+    // new memory beside the first screenshot's.
+    std::optional<session::Screenshot> second = held();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(attached_segments(), 2);
+    EXPECT_EQ(rgb_at(*first, 160, 100), green);
+    first.reset();
+    EXPECT_EQ(attached_segments(), 1) << "a screenshot from before the release frees its memory";
+    second.reset();
+    EXPECT_EQ(attached_segments(), 1) << "kept for the next capture";
+
+    release();
+    EXPECT_TRUE(support::test_fixtures::eventually([] { return attached_segments() == 0; }, 30s));
+    auto const third = capturer.capture();
+    ASSERT_TRUE(third) << third.error().message;
+    EXPECT_EQ(rgb_at(*third, 160, 100), green);
 }
 
 TEST(X11ScreenCapturer, CropsToAPrimaryMonitorAwayFromTheCorner) {

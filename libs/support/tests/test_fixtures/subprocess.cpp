@@ -1,11 +1,13 @@
 #include "subprocess.h"
 
+#include "mirtel/support/argument_vector.h"
 #include "mirtel/support/os_error.h"
 
 #include <csignal>
 #include <cstdio>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,14 +20,6 @@ namespace mirtel::support::test_fixtures {
 
 namespace {
 
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 std::string_view name_of(std::string_view entry) {
     return entry.substr(0, entry.find('='));
 }
@@ -34,14 +28,15 @@ std::string_view name_of(std::string_view entry) {
 
 Result<pid_t> start_process(std::vector<std::string> arguments, std::vector<std::string> environment,
                             std::string const& output) {
-    std::vector<char*> const argv = pointers_to(arguments);
-    std::vector<char*> const envp = pointers_to(environment);
+    ArgumentVector const argument_vector(arguments);
+    ArgumentVector const environment_vector(std::move(environment));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    int const error_number = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int const error_number = posix_spawnp(&pid, arguments.front().c_str(), &actions, nullptr, argument_vector.data(),
+                                          environment_vector.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error_number != 0)
         return std::unexpected(arguments[0] + " cannot be started: " + os_error_text(error_number));

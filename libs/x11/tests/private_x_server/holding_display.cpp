@@ -203,14 +203,6 @@ void HoldingDisplay::run() {
             break;
         if (waits[0].revents != 0)
             break;
-        if (waits[1].revents != 0) {
-            int const client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            int const server = client >= 0 ? connect_to(server_socket_) : -1;
-            if (server >= 0)
-                relays.push_back(Relay{.client = client, .server = server, .pending = {}});
-            else if (client >= 0)
-                close(client);
-        }
         for (std::size_t index = 0; index < relays.size(); ++index) {
             Relay& relay = relays[index];
             char buffer[65536];
@@ -228,6 +220,15 @@ void HoldingDisplay::run() {
                 if (count > 0)
                     write_all(relay.client, buffer, static_cast<std::size_t>(count));
             }
+        }
+        // After the relays that were polled: a new one has nothing to read yet.
+        if (waits[1].revents != 0) {
+            int const client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            int const server = client >= 0 ? connect_to(server_socket_) : -1;
+            if (server >= 0)
+                relays.push_back(Relay{.client = client, .server = server, .pending = {}});
+            else if (client >= 0)
+                close(client);
         }
         // A connection that either side closed is closed on the other.
         std::erase_if(relays, [&](Relay& relay) {

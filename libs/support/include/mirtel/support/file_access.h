@@ -44,6 +44,11 @@ Expected<std::string, std::error_code> read_whole_text(std::filesystem::path con
 // it was killed part-way are removed.
 Expected<void, std::error_code> replace_file(std::filesystem::path const& path, std::string_view contents, mode_t mode);
 
+// As replace_file, but the new file keeps the permission bits of the file it
+// replaces (the one a symbolic link points to); where there is none yet, it
+// gets 0666 less the umask, as a file that open() makes.
+Expected<void, std::error_code> replace_file_keeping_mode(std::filesystem::path const& path, std::string_view contents);
+
 // Removes what replace_file wrote at `path`: through a symbolic link, the
 // file it points to (the link stays, dangling); a link to a directory is
 // refused with EISDIR. A missing file is success. Leftover temporaries are

@@ -22,6 +22,12 @@ std::optional<std::string_view> non_empty(std::string_view text);
 // (\n, \r, \t, \0, others as \u{7f}); bytes that are not UTF-8 as \xff.
 std::string quoted(std::string_view text);
 
+// Outside text inside a message that has no quotes of its own (a line of a
+// file, a name between backquotes, a path): its control characters and
+// bytes that are not UTF-8 escaped as quoted() escapes them, so that none
+// reaches a terminal; double quotes and backslashes stay as they are.
+std::string with_control_characters_escaped(std::string_view text);
+
 // The texts a reader would have taken, as its messages list them after
 // "expected ": "`a`", "`a` or `b`", or "one of `a`, `b`, `c`".
 std::string expected_one_of(std::span<std::string_view const> texts);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mirtel/configuration/configuration_file.h"
 #include "mirtel/session/command.h"
 #include "mirtel/session/phase.h"
 #include "mirtel/session/published_state.h"
@@ -18,18 +19,20 @@ enum class ShortcutEvent {
 // a release in press mode. Push-to-talk starts on the press and stops
 // listening on the release, whatever the phase; press mode starts on one
 // press and stops listening on the next.
-std::optional<session::Command> shortcut_command(bool press_mode, ShortcutEvent event, session::Phase const& phase);
+std::optional<session::Command> shortcut_command(configuration::ShortcutMode mode, ShortcutEvent event,
+                                                 session::Phase const& phase);
 
 // Turns the shortcut's events into commands. Called on the shortcut
 // listener's thread; it only copies the published state and sends.
 class ShortcutHandler {
 public:
-    ShortcutHandler(bool press_mode, session::PublishedState published, session::CommandSender commands);
+    ShortcutHandler(configuration::ShortcutMode mode, session::PublishedState published,
+                    session::CommandSender commands);
 
     void handle(ShortcutEvent event) const;
 
 private:
-    bool press_mode_;
+    configuration::ShortcutMode mode_;
     session::PublishedState published_;
     session::CommandSender commands_;
 };

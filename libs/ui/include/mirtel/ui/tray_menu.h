@@ -14,19 +14,25 @@
 
 namespace mirtel::ui {
 
-// The identifiers the tray menu's events carry.
-inline constexpr std::string_view menu_start_session = "start_session";
-inline constexpr std::string_view menu_open_settings = "open_settings";
-inline constexpr std::string_view menu_quit = "quit";
+// The items of the tray menu: what its entries carry and a choice gives.
+enum class TrayMenuItem : std::uint8_t {
+    StartSession,
+    OpenSettings,
+    Quit,
+};
 
-// One line of the tray menu: an item, or a separator (no identifier).
+// The item's name, "start_session", "open_settings" or "quit": what tells
+// the items apart among the interactions of the menu's window.
+std::string_view tray_menu_item_name(TrayMenuItem item);
+
+// One line of the tray menu: an item, or a separator (no item).
 struct TrayMenuEntry {
-    std::string_view identifier;
+    std::optional<TrayMenuItem> item;
     std::string_view text;
     // Shown beside the item; the key itself works through the global shortcut.
     std::optional<configuration::Shortcut> accelerator;
 
-    bool is_separator() const { return identifier.empty(); }
+    bool is_separator() const { return !item; }
     bool operator==(TrayMenuEntry const&) const = default;
 };
 
@@ -49,8 +55,8 @@ enum class MenuKey : std::uint8_t {
 
 // What the pointer or the keys did to the open menu.
 struct TrayMenuOutcome {
-    // The identifier of the item chosen.
-    std::optional<std::string_view> chosen;
+    // The item chosen.
+    std::optional<TrayMenuItem> chosen;
     // Closed without a choice: Escape, or a click outside the menu.
     bool dismissed = false;
 
@@ -92,9 +98,9 @@ class TrayMenuHandler {
 public:
     explicit TrayMenuHandler(session::CommandSender commands);
 
-    // "start_session" starts a session; "open_settings" and "quit" give the
-    // exit the interface ends with; anything else does nothing.
-    std::optional<session::UserInterfaceExit> handle(std::string_view identifier) const;
+    // Ask for help starts a session; Settings and Quit give the exit the
+    // interface ends with.
+    std::optional<session::UserInterfaceExit> handle(TrayMenuItem item) const;
 
 private:
     session::CommandSender commands_;

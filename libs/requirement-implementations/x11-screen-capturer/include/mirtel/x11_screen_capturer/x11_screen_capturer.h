@@ -3,11 +3,12 @@
 #include "mirtel/session/requirement_interfaces.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace mirtel::x11_screen_capturer {
 
-struct CaptureWorker;
+struct WorkerSlot;
 
 // Captures the primary monitor's part of the X root window. The X work runs
 // on a worker thread with its own connection, which lives as long as the
@@ -34,9 +35,19 @@ public:
     // X11 cannot leave this program's own windows out of a capture.
     bool shows_helper() override { return true; }
 
+    // What lets go of everything the capturer keeps for the next capture:
+    // the worker's connection and with it the memory shared with the server,
+    // one screen's worth or more (8 MB at 1920 × 1080, 133 MB at 7680 ×
+    // 4320). Memory that a screenshot still holds goes when the screenshot
+    // does. The next capture sets everything up again, at the cost of a new
+    // connection and of fresh memory the server writes into. Callable from
+    // any thread, also once the capturer is gone; it returns at once, and
+    // the worker lets go as soon as it is free.
+    std::function<void()> releaser() const;
+
 private:
     std::chrono::milliseconds time_limit_;
-    std::shared_ptr<CaptureWorker> worker_;
+    std::shared_ptr<WorkerSlot> worker_;
 };
 
 } // namespace mirtel::x11_screen_capturer

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mirtel/settings/settings_form.h"
+#include "settings_form.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "redraw_requester.h"
+
 #include "mirtel/configuration/language.h"
 #include "mirtel/settings/cloud_account.h"
-#include "mirtel/settings/redraw_requester.h"
 #include "mirtel/support/channel.h"
 
 #include <cstdint>
