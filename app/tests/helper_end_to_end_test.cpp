@@ -240,7 +240,22 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
         << contents_of(log);
     // Done: at rest again, the helper holds no memory shared with the X server.
     EXPECT_TRUE(eventually([&] { return screen_sized_segments(mirtel) == 0; })) << screen_sized_segments(mirtel);
-    std::this_thread::sleep_for(500ms);
+    // The request is over, and nothing more is asked for it, once the helper
+    // is idle: only then does a press of the key start listening (while the
+    // helper thinks, its overlay takes the whole screen). A missed press is
+    // let go and pressed again, each time waiting twice as long.
+    auto const listening_again = [] {
+        std::optional<WindowGeometry> const panel = input_area("^Mirtel \\(guide\\)$");
+        return panel && panel->width < 1280;
+    };
+    bool idle = false;
+    for (std::chrono::milliseconds press_patience = 5s; !idle && press_patience <= 80s; press_patience *= 2) {
+        (*x_server)->run("xdotool keydown F12");
+        idle = eventually(listening_again, press_patience);
+        if (!idle)
+            (*x_server)->run("xdotool keyup F12");
+    }
+    ASSERT_TRUE(idle) << "the helper listens again after the request" << contents_of(log);
     std::vector<fake::RecordedRequest> const requests = service.requests();
     end_all();
 

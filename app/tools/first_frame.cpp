@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
     int damage_error = 0;
     if (display == nullptr || !XDamageQueryExtension(display, &damage_event, &damage_error))
         return 1;
+    // A window that takes no drawing (InputOnly, as the one-instance claim's)
+    // or is gone again by the time it is watched refuses XDamageCreate: it is
+    // not the one timed, so the refusal is let pass instead of ending the tool.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 

@@ -248,6 +248,7 @@ TEST_F(OverlayPixels, AClickOnThePanelWhileThinkingIsNotAClickOnTheScreen) {
     ui::Rect const panel = last_.staging.panel;
     double time = 2.2;
     auto const commands_after_click = [&](int x, int y) {
+        // Held a tenth of a second, as a person's click is.
         server_->run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
                      " mousedown 1 sleep 0.1 mouseup 1");
         std::vector<session::Command> received;

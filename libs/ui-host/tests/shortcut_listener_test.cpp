@@ -62,12 +62,15 @@ TEST_F(ShortcutOnX, HoldingTheKeyGivesOneStartAndOneStopAlsoWithNumLock) {
         if (num_lock) {
             ASSERT_EQ(server_->run("xdotool key Num_Lock"), 0);
         }
-        // Auto-repeat is on in a new server: a second's hold repeats the press many times.
+        // Auto-repeat is on in a new server: a second's hold repeats the press
+        // many times. The second is the hold under test, not a wait.
         ASSERT_EQ(server_->run("xset r on && xdotool keydown F12 && sleep 1 && xdotool keyup F12"), 0);
         std::vector<Command> const expected{command::Start{}, command::StopListening{}};
         EXPECT_EQ(receive(receiver, 2), expected) << (num_lock ? "with Num Lock" : "without Num Lock");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_FALSE(receiver.try_receive()) << "nothing more arrives";
+        // Nothing more came of the hold: the commands of a later press are
+        // the next ones, its Start first.
+        ASSERT_EQ(server_->run("xdotool key F12"), 0);
+        EXPECT_EQ(receive(receiver, 2), expected) << "nothing more arrives";
     }
 }
 

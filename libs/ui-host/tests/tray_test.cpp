@@ -90,7 +90,8 @@ protected:
     }
 
     // Clicks the icon until the menu opens (a click before the tray has
-    // laid the icon out opens nothing); where the menu is then.
+    // laid the icon out opens nothing); where the menu is then. Each click
+    // is held a tenth of a second, as a person's is.
     std::optional<WindowGeometry> open_menu() {
         chosen_.reset();
         auto const deadline = std::chrono::steady_clock::now() + wait_limit;

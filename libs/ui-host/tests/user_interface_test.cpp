@@ -49,6 +49,7 @@ private:
     pid_t pid_;
 };
 
+// A click held a tenth of a second, as a person's is.
 void click(x11::test_fixtures::PrivateXServer const& server, int x, int y) {
     server.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.1 mouseup 1");
 }
@@ -292,12 +293,15 @@ TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel)
 
     session::PublishedState published(session::State{.phase = session::phase::Idle{}});
     std::vector<HelperSeen> seen;
+    std::atomic<std::size_t> shots = 0; // seen's size, for the other thread
     auto const look_while = [&](std::function<void()> const& steps) {
         ::Display* display = XOpenDisplay(nullptr);
         std::atomic<bool> done = false;
         std::thread looking([&] {
-            while (!done)
+            while (!done) {
                 seen.push_back(look_at_screen(display));
+                ++shots;
+            }
         });
         steps();
         done = true;
@@ -321,7 +325,22 @@ TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel)
     manual.step.detail = "Press Next when it lies there.";
     manual.step_number = 3;
 
+    // Where the panel comes to rest after `from` (elsewhere or in another
+    // size) once `enough` shots have been taken; none if not within two
+    // minutes, which only a broken helper or a stalled machine takes.
+    auto const next_rest = [&](std::optional<WindowGeometry> const& from, std::size_t enough) {
+        std::optional<WindowGeometry> rest;
+        bool const rested = support::test_fixtures::eventually(
+            [&] {
+                rest = x11::test_fixtures::resting_input_area("^Mirtel \\(guide\\)$");
+                return rest && !(from && same_place(*rest, *from)) && shots >= enough;
+            },
+            std::chrono::minutes(2));
+        return rested ? rest : std::nullopt;
+    };
+
     bool whole = false;
+    int moves_seen_to_rest = 0;
     MenuRun const run = choose_from_menu(**server, row_centre(3), {}, published, [&] {
         BusyMachine const busy;
         publish(session::phase::Thinking{"scan a letter"});
@@ -336,11 +355,17 @@ TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel)
             std::chrono::seconds(60));
         if (whole)
             look_while([&] {
+                // While it thinks, the overlay takes the pointer everywhere.
+                std::optional<WindowGeometry> rest = x11::test_fixtures::input_area("^Mirtel \\(guide\\)$");
                 for (session::Phase const& phase : {session::Phase(click_step(100, 150)), session::Phase(manual),
                                                     session::Phase(click_step(900, 600))}) {
+                    std::size_t const before = shots;
                     publish(phase);
-                    // The move takes a second: look through it and a little after.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    // Look through the move and a little after, however slow
+                    // the busy machine makes the shots: until the panel rests
+                    // in its new place, and in four shots at least.
+                    rest = next_rest(rest, before + 4);
+                    moves_seen_to_rest += rest ? 1 : 0;
                 }
             });
         // The helper goes, and the user quits from the tray menu.
@@ -348,6 +373,7 @@ TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel)
     });
     ASSERT_TRUE(whole) << "the helper never showed whole";
     ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(moves_seen_to_rest, 3) << "the panel came to rest after each phase";
     ASSERT_GT(seen.size(), 10u);
     // The mascot narrows to nothing when it turns around, the panel stays.
     for (std::size_t shot = 0; shot < seen.size(); ++shot)

@@ -1,7 +1,7 @@
 // Shows one phase of the helper with the real overlay on the current X
 // display, as it looks once its animations have settled, and saves the
-// composited screen as a PNG (with ImageMagick's import). For
-// tools/screenshots, which runs it under Xvfb with a compositing manager.
+// composited screen as a PNG (with ImageMagick's import) once it shows that
+// frame. For tools/screenshots, which runs it under Xvfb with xcompmgr.
 //
 //     mirtel_show_phase <phase> <it|en|lt> <output.png>
 //
@@ -9,10 +9,13 @@
 // click-step, manual-step, indication, done, cannot-help, problem.
 
 #include "host_run.h"
+#include "private_x_server.h"
 #include "sample_phases.h"
 
 #include "mirtel/configuration/language.h"
 #include "mirtel/support/argument_vector.h"
+
+#include <X11/Xlib.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -72,6 +75,12 @@ int main(int argc, char** argv) {
     // these frames; 4.6 s shows the looking panel's second line.
     for (double time : {0.1, 0.4, 1.0, 2.2, 3.4, 4.6})
         (void)(*runner)->frame(time);
+    // The screen shows the last frame once the compositing manager has put it there.
+    XSync((*runner)->x11->display(), False);
+    if (!x11::test_fixtures::wait_until_composited((*runner)->host->overlay().x_window())) {
+        std::fprintf(stderr, "mirtel_show_phase: the compositing manager did not show the frame\n");
+        return 1;
+    }
     if (!save_screen(argv[3])) {
         std::fprintf(stderr, "mirtel_show_phase: cannot save %s\n", argv[3]);
         return 1;

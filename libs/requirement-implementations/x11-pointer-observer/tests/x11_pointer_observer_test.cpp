@@ -68,7 +68,7 @@ TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {
     EXPECT_EQ(sample.y, 50);
     EXPECT_FALSE(sample.pressed);
 
-    ASSERT_EQ((*server)->run("xdotool mousedown 1 sleep 0.1"), 0);
+    ASSERT_EQ((*server)->run("xdotool mousedown 1"), 0);
     sample = sample_once(observer, [](PointerSample const& s) { return s.pressed; });
     EXPECT_TRUE(sample.pressed);
     EXPECT_EQ(sample.x, 100);

@@ -6,9 +6,11 @@
 #include "subprocess.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +294,100 @@ int visible_window_count(std::string const& name_pattern) {
     for (std::string line; std::getline(lines, line);)
         count += line.empty() ? 0 : 1;
     return count;
+}
+
+namespace {
+
+struct Area {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool holds(Area const& other) const {
+        return left <= other.left && top <= other.top && right >= other.right && bottom >= other.bottom;
+    }
+};
+
+// Waits until the compositing manager has finished a paint of the screen
+// over `covered` (the bounding box of what it painted holds it), one that
+// ended after our request numbered `after`. Each paint ends with the
+// picture put on the root window in one request, which damages it (the
+// windows themselves are redirected, so drawing into them does not).
+bool wait_for_paint(::Display* display, int damage_event, Area const& covered, unsigned long after,
+                    Clock::time_point give_up) {
+    std::optional<Area> painted;
+    while (Clock::now() < give_up) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != damage_event + XDamageNotify)
+                continue;
+            auto const& damage = reinterpret_cast<XDamageNotifyEvent const&>(event);
+            Area const part{damage.area.x, damage.area.y, damage.area.x + damage.area.width,
+                            damage.area.y + damage.area.height};
+            painted = painted ? Area{std::min(painted->left, part.left), std::min(painted->top, part.top),
+                                     std::max(painted->right, part.right), std::max(painted->bottom, part.bottom)}
+                              : part;
+            if (damage.more)
+                continue;
+            // An event's serial is that of our last request the server had
+            // handled when it made the event.
+            if (damage.serial >= after && painted->holds(covered))
+                return true;
+            painted.reset();
+        }
+        pollfd wait{ConnectionNumber(display), POLLIN, 0};
+        poll(&wait, 1, 50);
+    }
+    return false;
+}
+
+} // namespace
+
+// The compositing manager paints in rounds: it takes the damage reported so
+// far, reads the windows under it and puts the result on the screen. A round
+// that ends after the window was touched may have read it before; the next
+// round begins after that one ends. So the window is touched (copied onto
+// itself: no pixel changes, but it counts as drawing) and a round over it
+// awaited, twice: the second round began after the first touch, and so read
+// the window as it is now.
+bool wait_until_composited(unsigned long window) {
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int damage_event = 0;
+    int damage_error = 0;
+    XWindowAttributes attributes{};
+    ::Window const root = DefaultRootWindow(display);
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    bool composited = XDamageQueryExtension(display, &damage_event, &damage_error) &&
+                      XGetWindowAttributes(display, window, &attributes) &&
+                      XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+    if (composited) {
+        Damage const paints = XDamageCreate(display, root, XDamageReportRawRectangles);
+        XGCValues values{};
+        values.graphics_exposures = False;
+        GC const gc = XCreateGC(display, window, GCGraphicsExposures, &values);
+        // What of the window the screen shows.
+        Area const covered{std::max(x, 0), std::max(y, 0),
+                           std::min(x + attributes.width, DisplayWidth(display, DefaultScreen(display))),
+                           std::min(y + attributes.height, DisplayHeight(display, DefaultScreen(display)))};
+        auto const give_up = Clock::now() + std::chrono::minutes(1);
+        for (int touch = 0; touch < 2 && composited; ++touch) {
+            unsigned long const touched = NextRequest(display);
+            XCopyArea(display, window, window, gc, 0, 0, static_cast<unsigned>(attributes.width),
+                      static_cast<unsigned>(attributes.height), 0, 0);
+            XFlush(display);
+            composited = wait_for_paint(display, damage_event, covered, touched, give_up);
+        }
+        XFreeGC(display, gc);
+        XDamageDestroy(display, paints);
+    }
+    XCloseDisplay(display);
+    return composited;
 }
 
 } // namespace mirtel::x11::test_fixtures

@@ -100,4 +100,10 @@ std::optional<WindowGeometry> resting_input_area(std::string const& name_pattern
 // How many mapped windows' names match `name_pattern`.
 int visible_window_count(std::string const& name_pattern);
 
+// Waits until the compositing manager on DISPLAY has put `window`, as it is
+// now, on the screen, so that a screenshot of the screen shows it: for a
+// frame just drawn. False when it has not within a minute. Only for a
+// compositing manager that paints on the root window (xcompmgr).
+bool wait_until_composited(unsigned long window);
+
 } // namespace mirtel::x11::test_fixtures
