@@ -341,7 +341,10 @@ private:
 };
 
 TEST(X11ScreenCapturer, GivesUpOnAServerThatDoesNotAnswer) {
-    SilentXServer const silent;
+    // Open until the process has ended, so that the workers given up stay
+    // blocked on it. Closed at the end of the test, it woke them into Xlib
+    // while the process was ending, which crashed it once at exit.
+    static SilentXServer const& silent = *new SilentXServer;
     ASSERT_TRUE(silent.listening());
     char const* saved = std::getenv("DISPLAY");
     std::string const previous = saved ? saved : "";
