@@ -1,4 +1,4 @@
-#include "imgui_renderer.h"
+#include "base_layer.h"
 
 #include <gtest/gtest.h>
 
