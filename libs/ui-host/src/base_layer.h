@@ -16,6 +16,7 @@ namespace mirtel::ui_host {
 // blending, their colours blended over the flat ones beforehand: either
 // costs a software rasteriser about as little as a clear, where blending a
 // shape over the whole window costs it as much as the rest of the frame.
+// FrameBase decides what goes here.
 struct BaseLayer {
     struct Fill {
         ui::Rect rect;     // window points
@@ -28,6 +29,8 @@ struct BaseLayer {
     // Over the fills, in painting order; each one shadeable(), in window
     // points.
     std::vector<ui::RingGradient> gradients;
+
+    bool empty() const { return fills.empty() && gradients.empty(); }
 
     friend bool operator==(BaseLayer const&, BaseLayer const&) = default;
 };
