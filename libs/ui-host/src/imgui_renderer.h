@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+struct ImDrawCmd;
 struct ImDrawData;
 struct ImDrawList;
 struct ImFontAtlas;
@@ -46,9 +47,17 @@ public:
 
 private:
     struct Programs;
+    struct ListState;
     ui::TextureId make_texture(std::span<std::uint8_t const> pixels, int width, int height, bool alpha_only);
     explicit ImGuiRenderer(std::unique_ptr<Programs> programs);
-    void draw(std::span<ShadedRect const> rects);
+    void set_up_state();
+    void clear_base(BaseLayer const& base, int width, int height);
+    void draw_base_gradients(BaseLayer const& base, int width, int height);
+    void draw_shaded(std::span<ShadedRect const> rects);
+    void draw_lists(ImDrawData const& data, int height);
+    void draw_list(ImDrawList const& list, ui::Vec2 origin, int height, ListState& state);
+    void draw_command(ImDrawCmd const& command, ui::Vec2 origin, int height, ListState& state);
+    void run_callback(ImDrawCmd const& command, ListState& state);
 
     std::unique_ptr<Programs> programs_;
     std::vector<unsigned> textures_;
@@ -58,7 +67,23 @@ private:
     int shaded_width_ = 0;
     int shaded_height_ = 0;
     std::vector<ShadedRect> shaded_;
+    // A draw callback it does not know was reported.
+    bool refusal_told_ = false;
 };
+
+// What the renderer does at a draw callback in a list. Its own two set the
+// blending (begin_premultiplied_blending, end_premultiplied_blending, whose
+// ImDrawCallback_ResetRenderState goes back to Dear ImGui's); any other is
+// refused: skipped, an assertion in a debug build and one diagnostic in a
+// release build. Nothing in the helper adds another, and code run there
+// would leave behind GL state that the renderer sets once a frame and its
+// cheap paths depend on.
+enum class DrawCallback {
+    PremultipliedBlending,
+    StraightBlending,
+    Refused,
+};
+DrawCallback draw_callback(ImDrawCmd const& command);
 
 // The texture of shapes that have none: draw-list commands on it take the
 // renderer's untextured shader. Push it around such shapes.
