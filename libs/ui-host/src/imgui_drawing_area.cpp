@@ -12,6 +12,19 @@
 #include <numbers>
 #include <vector>
 
+// fill_convex_path() reads the draw list's private path (_Path) and rewrites
+// the indices AddConvexPolyFilled() just wrote, taking their layout as
+// version 1.86 writes them: the inside first, as a fan (corner 0, corner
+// i - 1, corner i), the corners one vertex apart, or two with anti-aliasing
+// (an inner and an outer vertex each), then the fringe; do_mesh() writes
+// vertices from _VtxCurrentIdx on. After an upgrade, read
+// ImDrawList::AddConvexPolyFilled in imgui_draw.cpp again and run
+// HelperWindows.RoundedRectanglesShowDearImGuisPixels before changing the
+// number.
+static_assert(IMGUI_VERSION_NUM == 18600,
+              "fill_convex_path() relies on Dear ImGui 1.86's ImDrawList::_Path and AddConvexPolyFilled's index "
+              "layout: check them in the new version's imgui_draw.cpp");
+
 namespace mirtel::ui_host {
 
 namespace {
