@@ -14,13 +14,8 @@
 
 // fill_convex_path() reads the draw list's private path (_Path) and rewrites
 // the indices AddConvexPolyFilled() just wrote, taking their layout as
-// version 1.86 writes them: the inside first, as a fan (corner 0, corner
-// i - 1, corner i), the corners one vertex apart, or two with anti-aliasing
-// (an inner and an outer vertex each), then the fringe; do_mesh() writes
-// vertices from _VtxCurrentIdx on. After an upgrade, read
-// ImDrawList::AddConvexPolyFilled in imgui_draw.cpp again and run
-// HelperWindows.RoundedRectanglesShowDearImGuisPixels before changing the
-// number.
+// version 1.86 writes them; do_mesh() writes vertices from _VtxCurrentIdx
+// on. What to read again on an upgrade: docs/software-rasteriser.md.
 static_assert(IMGUI_VERSION_NUM == 18600,
               "fill_convex_path() relies on Dear ImGui 1.86's ImDrawList::_Path and AddConvexPolyFilled's index "
               "layout: check them in the new version's imgui_draw.cpp");

@@ -107,7 +107,7 @@ void blend_premultiplied(ImDrawList const*, ImDrawCmd const*) {}
 
 // llvmpipe draws the triangles of a call two by two as rectangles only when
 // the call holds a multiple of six indices and it splits no call in parts:
-// at most 1020 indices.
+// at most 1020 indices (docs/software-rasteriser.md).
 constexpr std::size_t rects_per_call = 170;
 
 struct ShadedVertex {
