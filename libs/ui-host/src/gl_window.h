@@ -2,6 +2,7 @@
 
 #include "glx_context.h"
 #include "gui_events.h"
+#include "imgui_frame_base.h"
 #include "imgui_renderer.h"
 #include "mirtel/session/duration.h"
 #include "mirtel/support/result.h"
@@ -42,11 +43,12 @@ struct WindowFrame {
 // ImGui context current, between ImGui::NewFrame and ImGui::Render, inside
 // one ImGui window that covers the whole X window (no decoration, no
 // background, no padding): ImGui::GetWindowDrawList() is the drawing area.
-// It draws the whole window, which starts as `base` (empty: fully
-// transparent), and returns the delay after which it wants the next frame.
-// ImGui blends straight alpha: give it colours with their channels not
-// multiplied by the alpha (theme::straight_alpha).
-using PaintCallback = std::function<RedrawDelay(BaseLayer& base)>;
+// It draws the whole window, fully transparent until painted, and returns
+// the delay after which it wants the next frame; what lies under everything
+// else goes to `base` (ImGuiDrawingArea offers it there). ImGui blends
+// straight alpha: give it colours with their channels not multiplied by the
+// alpha (theme::straight_alpha).
+using PaintCallback = std::function<RedrawDelay(FrameBase& base)>;
 
 // Above the other windows, a higher level stays above a lower one.
 inline constexpr int overlay_level = 25;
@@ -82,6 +84,8 @@ public:
     // pointing hand when ImGui asks for ImGuiMouseCursor_Hand, else the
     // arrow), then renders and presents. Gives the callback's redraw delay.
     RedrawDelay paint(double frame_time, PaintCallback const& callback);
+    // Whether the last frame painted nothing at all.
+    bool drew_nothing() const { return drew_nothing_; }
 
     // Mouse events or an exposure wait for a frame (a frame applies at most
     // one change of the button, so a quick click takes two).
@@ -146,6 +150,7 @@ private:
     std::unique_ptr<ImGuiRenderer> renderer_;
     GuiEventQueue events_;
     bool exposed_ = false;
+    bool drew_nothing_ = true;
     int cursor_;
     double last_frame_time_ = 0.0;
 };

@@ -5,8 +5,6 @@
 #include "mirtel/support/standard_error.h"
 #include "mirtel/ui/screen_geometry.h"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -76,14 +74,14 @@ RedrawDelay Host::frame(double time) {
     parked_ = false;
     ui::ScreenGeometry const geometry =
         ui::screen_geometry(static_cast<float>(display.width), static_cast<float>(display.height), 1.0f);
-    RedrawDelay const delay = overlay_->paint(time, [&](BaseLayer& base) { return paint(time, base, geometry); });
+    RedrawDelay const delay = overlay_->paint(time, [&](FrameBase& base) { return paint(time, base, geometry); });
     // The window takes the pointer over the panel, and everywhere while a
     // click on the screen cancels.
     if (last_frame_.clickable)
         overlay_->set_input_area(geometry.screen);
     else
         overlay_->set_input_area(panel_area_);
-    if (!showing && drew_nothing_ && delay == no_redraw)
+    if (!showing && overlay_->drew_nothing() && delay == no_redraw)
         park(display);
     // The helper's first frame is out: what it shows later is made now.
     load_mascot();
@@ -110,21 +108,19 @@ void Host::wait_for_compositing_manager() {
 // that shows something grows back before it paints.
 void Host::park(WindowFrame const& display) {
     overlay_->set_frame({display.x, display.y, 1.0, 1.0});
-    (void)overlay_->paint(last_frame_.time, [](BaseLayer&) { return no_redraw; });
+    (void)overlay_->paint(last_frame_.time, [](FrameBase&) { return no_redraw; });
     parked_ = true;
 }
 
-RedrawDelay Host::paint(double time, BaseLayer& base, ui::ScreenGeometry const& geometry) {
+RedrawDelay Host::paint(double time, FrameBase& base, ui::ScreenGeometry const& geometry) {
     ImGuiDrawingArea overlay_area(overlay_animations_, time, overlay_->faces(), {{}, geometry.screen.max}, &base,
                                   panel_area_);
     last_frame_ = scene_.paint_overlay_frame(overlay_area, geometry);
     RedrawDelay delay = overlay_area.redraw_delay();
-    drew_nothing_ = base.fills.empty() && base.gradients.empty() && ImGui::GetWindowDrawList()->VtxBuffer.Size == 0;
     if (last_frame_.panel == ui::PanelPresence::Hidden) {
         panel_area_.reset();
         return delay;
     }
-    drew_nothing_ = false;
     AreaPlacement const placement = panel_placement(last_frame_.staging);
     ui::Rect const area{placement.origin, placement.origin + placement.size};
     panel_area_ = area;

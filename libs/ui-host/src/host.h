@@ -57,7 +57,7 @@ public:
 private:
     Host(X11Host& x11, std::unique_ptr<GlWindow> overlay, session::PublishedState published,
          session::CommandSender commands, ui::InterfaceTexts const& texts);
-    RedrawDelay paint(double time, BaseLayer& base, ui::ScreenGeometry const& geometry);
+    RedrawDelay paint(double time, FrameBase& base, ui::ScreenGeometry const& geometry);
     // Hides the overlay while no compositing manager runs and says so once.
     void wait_for_compositing_manager();
     void park(WindowFrame const& display);
@@ -73,8 +73,6 @@ private:
     // Where the panel was drawn in the last frame, in window points: what the
     // pointer saw there belongs to the panel, not to the overlay under it.
     std::optional<ui::Rect> panel_area_;
-    // The last frame painted nothing at all.
-    bool drew_nothing_ = false;
     bool parked_ = false;
     // The helper said it waits for a compositing manager.
     bool waiting_told_ = false;

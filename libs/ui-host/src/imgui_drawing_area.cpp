@@ -1,6 +1,7 @@
 #include "imgui_drawing_area.h"
 
 #include "imgui_fonts.h"
+#include "imgui_renderer.h"
 #include "mirtel/theme/colours.h"
 
 #include <imgui.h>
@@ -10,6 +11,14 @@
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+// fill_convex_path() reads the draw list's private path (_Path) and rewrites
+// the indices AddConvexPolyFilled() just wrote, taking their layout as
+// version 1.86 writes them; do_mesh() writes vertices from _VtxCurrentIdx
+// on. What to read again on an upgrade: docs/software-rasteriser.md.
+static_assert(IMGUI_VERSION_NUM == 18600,
+              "fill_convex_path() relies on Dear ImGui 1.86's ImDrawList::_Path and AddConvexPolyFilled's index "
+              "layout: check them in the new version's imgui_draw.cpp");
 
 namespace mirtel::ui_host {
 
@@ -110,7 +119,7 @@ private:
 
 class ImGuiDrawingArea::ImGuiPainter final : public ui::Painter {
 public:
-    ImGuiPainter(std::span<ui::BakedFace const> faces, Vec2 origin, BaseLayer* base)
+    ImGuiPainter(std::span<ui::BakedFace const> faces, Vec2 origin, FrameBase* base)
         : faces_(faces), list_(ImGui::GetWindowDrawList()), origin_{ImGui::GetWindowPos().x + origin.x,
                                                                     ImGui::GetWindowPos().y + origin.y},
           base_(base) {}
@@ -137,11 +146,8 @@ public:
 
 protected:
     void do_fill_rect(Rect const& rect, float rounding, Colour colour) override {
-        // A flat rectangle under everything else is painted by clearing.
-        if (at_base() && rounding <= 0.0f && base_->gradients.empty()) {
-            base_->fills.push_back({ui::translated(rect, origin_), colour});
+        if (base_ != nullptr && base_->take_fill(ui::translated(rect, origin_), rounding, colour, clip_depth_ > 0))
             return;
-        }
         Untextured const untextured(*list_);
         if (rounding <= 0.0f) {
             list_->AddRectFilled(im(rect.min + origin_), im(rect.max + origin_), straight(colour), rounding);
@@ -202,11 +208,8 @@ protected:
     void do_ring_gradient(ui::RingGradient const& gradient) override {
         ui::RingGradient placed = gradient;
         placed.centre = placed.centre + origin_;
-        if (at_base() && shadeable(placed)) {
-            base_->gradients.push_back(std::move(placed));
-            return;
-        }
-        do_mesh(ring_gradient_mesh(gradient));
+        if (base_ == nullptr || !base_->take_gradient(placed, clip_depth_ > 0))
+            do_mesh(ring_gradient_mesh(gradient));
     }
     void do_text(Vec2 top_left, ui::Font font, std::string_view text, Colour colour) override {
         ImFont* face = ui_host::font(*ImGui::GetIO().Fonts, faces_, font.family, font.size);
@@ -215,19 +218,16 @@ protected:
     }
 
 private:
-    // Whether what is painted now lies under everything else in the window.
-    bool at_base() const { return base_ != nullptr && clip_depth_ == 0 && list_->VtxBuffer.Size == 0; }
-
     std::span<ui::BakedFace const> faces_;
     ImDrawList* list_;
     Vec2 origin_;
-    BaseLayer* base_;
+    FrameBase* base_;
     int clip_depth_ = 0;
     ImDrawListSplitter splitter_;
 };
 
 ImGuiDrawingArea::ImGuiDrawingArea(ui::ValueAnimations& animations, double time, std::span<ui::BakedFace const> faces,
-                                   AreaPlacement placement, BaseLayer* base, std::optional<Rect> not_mine)
+                                   AreaPlacement placement, FrameBase* base, std::optional<Rect> not_mine)
     : painter_(std::make_unique<ImGuiPainter>(faces, placement.origin, base)), animations_(&animations), time_(time),
       placement_(placement), not_mine_(not_mine) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gl_window.h"
-#include "imgui_renderer.h"
+#include "imgui_frame_base.h"
 #include "mirtel/ui/drawing_area.h"
 
 #include <memory>
@@ -21,13 +21,14 @@ struct AreaPlacement {
 // Build it inside a GlWindow::paint callback; main thread.
 class ImGuiDrawingArea final : public ui::DrawingArea {
 public:
-    // With `base`, flat rectangles and then ring gradients painted before
-    // anything else in the window go to the window's base layer. A click
-    // whose press lay in `not_mine` (window points) belongs to something
-    // drawn over this area, and clicked_anywhere() leaves it out.
+    // With `base`, the rectangles and ring gradients its painter paints are
+    // offered to the window's base layer first, which takes what lies under
+    // everything else. A click whose press lay in `not_mine` (window points)
+    // belongs to something drawn over this area, and clicked_anywhere()
+    // leaves it out.
     // Its texts are drawn with `faces`, those of its window.
     ImGuiDrawingArea(ui::ValueAnimations& animations, double time, std::span<ui::BakedFace const> faces,
-                     AreaPlacement placement, BaseLayer* base = nullptr,
+                     AreaPlacement placement, FrameBase* base = nullptr,
                      std::optional<ui::Rect> not_mine = std::nullopt);
     ~ImGuiDrawingArea() override;
 

@@ -1,7 +1,7 @@
 #include "imgui_renderer.h"
 
 #include "glx_context.h"
-#include "mirtel/support/numeric.h"
+#include "mirtel/support/standard_error.h"
 
 #include <imgui.h>
 
@@ -10,9 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cassert>
 #include <cstddef>
-#include <map>
 #include <string>
 
 namespace mirtel::ui_host {
@@ -108,7 +107,7 @@ void blend_premultiplied(ImDrawList const*, ImDrawCmd const*) {}
 
 // llvmpipe draws the triangles of a call two by two as rectangles only when
 // the call holds a multiple of six indices and it splits no call in parts:
-// at most 1020 indices.
+// at most 1020 indices (docs/software-rasteriser.md).
 constexpr std::size_t rects_per_call = 170;
 
 struct ShadedVertex {
@@ -146,91 +145,7 @@ Projection projection(float left, float top, float right, float bottom) {
     }};
 }
 
-// The first pixel whose centre lies at or after `x`: the rasteriser's
-// rule for the edges of what it fills.
-int pixel_edge(float x, int limit) {
-    return std::clamp(support::round_saturating<int>(std::ceil(x - 0.5f)), 0, limit);
-}
-
-ui::Colour over(ui::Colour top, ui::Colour below) {
-    float const keep = 1.0f - static_cast<float>(top.a) / 255.0f;
-    auto const channel = [&](std::uint8_t t, std::uint8_t b) {
-        return support::round_saturating<std::uint8_t>(static_cast<float>(t) + static_cast<float>(b) * keep);
-    };
-    return {channel(top.r, below.r), channel(top.g, below.g), channel(top.b, below.b), channel(top.a, below.a)};
-}
-
-// The grid that the fills' edges make over the window, each cell in its one
-// colour: every fill over it blended over the one before.
-std::vector<BaseClear> base_cells(BaseLayer const& layer, int width, int height) {
-    struct PixelFill {
-        int left, top, right, bottom;
-        ui::Colour colour;
-    };
-    std::vector<PixelFill> fills;
-    std::vector<int> xs{0, width};
-    std::vector<int> ys{0, height};
-    for (BaseLayer::Fill const& fill : layer.fills) {
-        PixelFill const pixels{pixel_edge(fill.rect.min.x, width), pixel_edge(fill.rect.min.y, height),
-                               pixel_edge(fill.rect.max.x, width), pixel_edge(fill.rect.max.y, height), fill.colour};
-        if (pixels.left >= pixels.right || pixels.top >= pixels.bottom)
-            continue;
-        fills.push_back(pixels);
-        xs.insert(xs.end(), {pixels.left, pixels.right});
-        ys.insert(ys.end(), {pixels.top, pixels.bottom});
-    }
-    std::ranges::sort(xs);
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    std::ranges::sort(ys);
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-
-    std::vector<BaseClear> cells;
-    for (std::size_t j = 0; j + 1 < ys.size(); ++j)
-        for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-            ui::Colour colour{0, 0, 0, 0};
-            for (PixelFill const& fill : fills)
-                if (fill.left <= xs[i] && xs[i + 1] <= fill.right && fill.top <= ys[j] && ys[j + 1] <= fill.bottom)
-                    colour = over(fill.colour, colour);
-            cells.push_back({xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j], colour});
-        }
-    return cells;
-}
-
 } // namespace
-
-std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height) {
-    std::vector<BaseClear> const cells = base_cells(layer, width, height);
-    std::map<std::uint32_t, long long> area_of_colour;
-    auto const key = [](ui::Colour c) {
-        return std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 | std::uint32_t{c.b} << 8 | c.a;
-    };
-    for (BaseClear const& cell : cells)
-        area_of_colour[key(cell.colour)] += static_cast<long long>(cell.width) * cell.height;
-    auto const widest = std::ranges::max_element(area_of_colour, {}, [](auto const& entry) { return entry.second; });
-    std::vector<BaseClear> clears;
-    ui::Colour background{0, 0, 0, 0};
-    for (BaseClear const& cell : cells)
-        if (key(cell.colour) == widest->first)
-            background = cell.colour;
-    clears.push_back({0, 0, width, height, background});
-    for (BaseClear const& cell : cells)
-        if (key(cell.colour) != widest->first)
-            clears.push_back(cell);
-    return clears;
-}
-
-std::vector<ShadedRect> base_rects(BaseLayer const& layer, int width, int height) {
-    std::vector<ShadedRect> rects;
-    if (layer.gradients.empty())
-        return rects;
-    for (BaseClear const& cell : base_cells(layer, width, height)) {
-        ui::Rect const area{{static_cast<float>(cell.x), static_cast<float>(cell.y)},
-                            {static_cast<float>(cell.x + cell.width), static_cast<float>(cell.y + cell.height)}};
-        std::vector<ShadedRect> const shaded = shaded_rects(layer.gradients, cell.colour, area);
-        rects.insert(rects.end(), shaded.begin(), shaded.end());
-    }
-    return rects;
-}
 
 struct ImGuiRenderer::Programs {
     Program textured;
@@ -366,7 +281,55 @@ ui::TextureId ImGuiRenderer::make_texture(std::span<std::uint8_t const> pixels, 
     return texture;
 }
 
-void ImGuiRenderer::draw(std::span<ShadedRect const> rects) {
+void ImGuiRenderer::render(ImDrawData const& data, BaseLayer const& base, int width, int height) {
+    glViewport(0, 0, width, height);
+    clear_base(base, width, height);
+    set_up_state();
+    draw_base_gradients(base, width, height);
+    draw_lists(data, height);
+}
+
+void ImGuiRenderer::set_up_state() {
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void ImGuiRenderer::clear_base(BaseLayer const& base, int width, int height) {
+    glDisable(GL_SCISSOR_TEST);
+    for (BaseClear const& clear : base_clears(base, width, height)) {
+        if (clear.width != width || clear.height != height) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(clear.x, height - clear.y - clear.height, clear.width, clear.height);
+        }
+        glClearColor(clear.colour.r / 255.0f, clear.colour.g / 255.0f, clear.colour.b / 255.0f,
+                     clear.colour.a / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+// The base's gradients replace what the clears left: their colours are
+// blended over it already.
+void ImGuiRenderer::draw_base_gradients(BaseLayer const& base, int width, int height) {
+    if (base != shaded_base_ || width != shaded_width_ || height != shaded_height_) {
+        shaded_base_ = base;
+        shaded_width_ = width;
+        shaded_height_ = height;
+        shaded_ = base_rects(base, width, height);
+    }
+    if (shaded_.empty())
+        return;
+    glUseProgram(programs_->untextured.program);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    Projection const window = projection(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+    glUniformMatrix4fv(programs_->untextured.projection, 1, GL_FALSE, &window[0][0]);
+    draw_shaded(shaded_);
+}
+
+void ImGuiRenderer::draw_shaded(std::span<ShadedRect const> rects) {
     std::vector<ShadedVertex> vertices;
     vertices.reserve(4 * rects.size());
     for (ShadedRect const& rect : rects) {
@@ -386,93 +349,86 @@ void ImGuiRenderer::draw(std::span<ShadedRect const> rects) {
     }
 }
 
-void ImGuiRenderer::render(ImDrawData const& data, BaseLayer const& base, int width, int height) {
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    for (BaseClear const& clear : base_clears(base, width, height)) {
-        if (clear.width != width || clear.height != height) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(clear.x, height - clear.y - clear.height, clear.width, clear.height);
-        }
-        glClearColor(clear.colour.r / 255.0f, clear.colour.g / 255.0f, clear.colour.b / 255.0f,
-                     clear.colour.a / 255.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+// What the commands of the lists change as they go.
+struct ImGuiRenderer::ListState {
+    Program const* program;
+    Blending blending;
+};
 
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glActiveTexture(GL_TEXTURE0);
-    glUseProgram(programs_->untextured.program);
-    // The base's gradients replace what the clears left: their colours are
-    // blended over it already.
-    if (base != shaded_base_ || width != shaded_width_ || height != shaded_height_) {
-        shaded_base_ = base;
-        shaded_width_ = width;
-        shaded_height_ = height;
-        shaded_ = base_rects(base, width, height);
-    }
-    std::vector<ShadedRect> const& shaded = shaded_;
-    if (!shaded.empty()) {
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        Projection const window = projection(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
-        glUniformMatrix4fv(programs_->untextured.projection, 1, GL_FALSE, &window[0][0]);
-        draw(shaded);
-    }
-
+void ImGuiRenderer::draw_lists(ImDrawData const& data, int height) {
     glEnable(GL_BLEND);
     glEnable(GL_SCISSOR_TEST);
     glBindVertexArray(programs_->vertex_array);
     glBindBuffer(GL_ARRAY_BUFFER, programs_->vertices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, programs_->indices);
-
     // Dear ImGui's points, from DisplayPos at the top left, to the window.
-    float const left = data.DisplayPos.x;
-    float const top = data.DisplayPos.y;
-    Projection const points = projection(left, top, left + data.DisplaySize.x, top + data.DisplaySize.y);
+    ui::Vec2 const origin{data.DisplayPos.x, data.DisplayPos.y};
+    Projection const points =
+        projection(origin.x, origin.y, origin.x + data.DisplaySize.x, origin.y + data.DisplaySize.y);
     for (Program const* program : {&programs_->textured, &programs_->untextured}) {
         glUseProgram(program->program);
         glUniformMatrix4fv(program->projection, 1, GL_FALSE, &points[0][0]);
     }
-    Program const* in_use = &programs_->untextured;
-    Blending blending = Blending::Straight;
-    set_blending(blending);
-
-    GLenum const index_type = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    for (int list_index = 0; list_index < data.CmdListsCount; ++list_index) {
-        ImDrawList const& list = *data.CmdLists[list_index];
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.VtxBuffer.Size) * sizeof(ImDrawVert),
-                     list.VtxBuffer.Data, GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.IdxBuffer.Size) * sizeof(ImDrawIdx),
-                     list.IdxBuffer.Data, GL_STREAM_DRAW);
-        for (ImDrawCmd const& command : list.CmdBuffer) {
-            if (command.UserCallback != nullptr) {
-                Blending const wanted =
-                    command.UserCallback == blend_premultiplied ? Blending::Premultiplied : Blending::Straight;
-                if (wanted != blending)
-                    set_blending(blending = wanted);
-                continue;
-            }
-            ImVec2 const clip_min(command.ClipRect.x - left, command.ClipRect.y - top);
-            ImVec2 const clip_max(command.ClipRect.z - left, command.ClipRect.w - top);
-            if (clip_max.x <= clip_min.x || clip_max.y <= clip_min.y)
-                continue;
-            glScissor(static_cast<int>(clip_min.x), static_cast<int>(static_cast<float>(height) - clip_max.y),
-                      static_cast<int>(clip_max.x - clip_min.x), static_cast<int>(clip_max.y - clip_min.y));
-            auto const texture = reinterpret_cast<std::uintptr_t>(command.GetTexID());
-            Program const* wanted = texture == no_texture ? &programs_->untextured : &programs_->textured;
-            if (wanted != in_use)
-                glUseProgram((in_use = wanted)->program);
-            if (texture != no_texture)
-                glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(command.ElemCount), index_type,
-                                     reinterpret_cast<void*>(command.IdxOffset * sizeof(ImDrawIdx)),
-                                     static_cast<GLint>(command.VtxOffset));
-        }
-    }
+    ListState state{&programs_->untextured, Blending::Straight};
+    set_blending(state.blending);
+    for (int list = 0; list < data.CmdListsCount; ++list)
+        draw_list(*data.CmdLists[list], origin, height, state);
     glDisable(GL_SCISSOR_TEST);
+}
+
+void ImGuiRenderer::draw_list(ImDrawList const& list, ui::Vec2 origin, int height, ListState& state) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.VtxBuffer.Size) * sizeof(ImDrawVert),
+                 list.VtxBuffer.Data, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.IdxBuffer.Size) * sizeof(ImDrawIdx),
+                 list.IdxBuffer.Data, GL_STREAM_DRAW);
+    for (ImDrawCmd const& command : list.CmdBuffer)
+        if (command.UserCallback != nullptr)
+            run_callback(command, state);
+        else
+            draw_command(command, origin, height, state);
+}
+
+void ImGuiRenderer::draw_command(ImDrawCmd const& command, ui::Vec2 origin, int height, ListState& state) {
+    ImVec2 const clip_min(command.ClipRect.x - origin.x, command.ClipRect.y - origin.y);
+    ImVec2 const clip_max(command.ClipRect.z - origin.x, command.ClipRect.w - origin.y);
+    if (clip_max.x <= clip_min.x || clip_max.y <= clip_min.y)
+        return;
+    glScissor(static_cast<int>(clip_min.x), static_cast<int>(static_cast<float>(height) - clip_max.y),
+              static_cast<int>(clip_max.x - clip_min.x), static_cast<int>(clip_max.y - clip_min.y));
+    auto const texture = reinterpret_cast<std::uintptr_t>(command.GetTexID());
+    Program const* wanted = texture == no_texture ? &programs_->untextured : &programs_->textured;
+    if (wanted != state.program)
+        glUseProgram((state.program = wanted)->program);
+    if (texture != no_texture)
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    GLenum const index_type = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(command.ElemCount), index_type,
+                             reinterpret_cast<void*>(command.IdxOffset * sizeof(ImDrawIdx)),
+                             static_cast<GLint>(command.VtxOffset));
+}
+
+void ImGuiRenderer::run_callback(ImDrawCmd const& command, ListState& state) {
+    Blending wanted = Blending::Straight;
+    switch (draw_callback(command)) {
+    case DrawCallback::PremultipliedBlending: wanted = Blending::Premultiplied; break;
+    case DrawCallback::StraightBlending: break;
+    case DrawCallback::Refused:
+        assert(!"a draw callback the renderer does not know");
+        if (!refusal_told_)
+            support::write_diagnostic("the renderer skips a draw callback it does not know");
+        refusal_told_ = true;
+        return;
+    }
+    if (wanted != state.blending)
+        set_blending(state.blending = wanted);
+}
+
+DrawCallback draw_callback(ImDrawCmd const& command) {
+    if (command.UserCallback == blend_premultiplied)
+        return DrawCallback::PremultipliedBlending;
+    if (command.UserCallback == ImDrawCallback_ResetRenderState)
+        return DrawCallback::StraightBlending;
+    return DrawCallback::Refused;
 }
 
 void begin_premultiplied_blending(ImDrawList& draw_list) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base_layer.h"
 #include "mirtel/support/result.h"
-#include "mirtel/ui/geometry.h"
 #include "mirtel/ui/painter.h"
 #include "shaded_rects.h"
 
@@ -10,56 +10,12 @@
 #include <span>
 #include <vector>
 
+struct ImDrawCmd;
 struct ImDrawData;
 struct ImDrawList;
 struct ImFontAtlas;
 
 namespace mirtel::ui_host {
-
-// What a window shows at the very bottom, below everything its draw lists
-// hold: rectangles of flat colour (the veil, the dimmed bands around a
-// target), then ring gradients over them (the shade behind the helper, the
-// eye's glow). The renderer paints the rectangles by clearing the
-// framebuffer, and the gradients as shaded rectangles drawn with no
-// blending, their colours blended over the flat ones beforehand: either
-// costs a software rasteriser about as little as a clear, where blending a
-// shape over the whole window costs it as much as the rest of the frame.
-struct BaseLayer {
-    struct Fill {
-        ui::Rect rect;     // window points
-        ui::Colour colour; // premultiplied
-
-        friend bool operator==(Fill const&, Fill const&) = default;
-    };
-    // In painting order: a later fill lies over an earlier one.
-    std::vector<Fill> fills;
-    // Over the fills, in painting order; each one shadeable(), in window
-    // points.
-    std::vector<ui::RingGradient> gradients;
-
-    friend bool operator==(BaseLayer const&, BaseLayer const&) = default;
-};
-
-// One clear of a base layer: the colour and the window's pixels it covers,
-// rows counted from the top.
-struct BaseClear {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    ui::Colour colour;
-    bool operator==(BaseClear const&) const = default;
-};
-
-// The clears that paint `layer` over a transparent window of `width` ×
-// `height` pixels: first the whole window in the colour that covers most of
-// it, then each part of another colour. A pixel belongs to a rectangle when
-// its centre lies inside, as the rasteriser decides for a drawn one.
-std::vector<BaseClear> base_clears(BaseLayer const& layer, int width, int height);
-
-// The shaded rectangles that paint the gradients of `layer` over its clears,
-// in a window of `width` × `height` pixels.
-std::vector<ShadedRect> base_rects(BaseLayer const& layer, int width, int height);
 
 // Draws a Dear ImGui frame with OpenGL 3.3 into the current context's
 // window, over its base layer, leaving premultiplied colours in the
@@ -91,9 +47,17 @@ public:
 
 private:
     struct Programs;
+    struct ListState;
     ui::TextureId make_texture(std::span<std::uint8_t const> pixels, int width, int height, bool alpha_only);
     explicit ImGuiRenderer(std::unique_ptr<Programs> programs);
-    void draw(std::span<ShadedRect const> rects);
+    void set_up_state();
+    void clear_base(BaseLayer const& base, int width, int height);
+    void draw_base_gradients(BaseLayer const& base, int width, int height);
+    void draw_shaded(std::span<ShadedRect const> rects);
+    void draw_lists(ImDrawData const& data, int height);
+    void draw_list(ImDrawList const& list, ui::Vec2 origin, int height, ListState& state);
+    void draw_command(ImDrawCmd const& command, ui::Vec2 origin, int height, ListState& state);
+    void run_callback(ImDrawCmd const& command, ListState& state);
 
     std::unique_ptr<Programs> programs_;
     std::vector<unsigned> textures_;
@@ -103,7 +67,23 @@ private:
     int shaded_width_ = 0;
     int shaded_height_ = 0;
     std::vector<ShadedRect> shaded_;
+    // A draw callback it does not know was reported.
+    bool refusal_told_ = false;
 };
+
+// What the renderer does at a draw callback in a list. Its own two set the
+// blending (begin_premultiplied_blending, end_premultiplied_blending, whose
+// ImDrawCallback_ResetRenderState goes back to Dear ImGui's); any other is
+// refused: skipped, an assertion in a debug build and one diagnostic in a
+// release build. Nothing in the helper adds another, and code run there
+// would leave behind GL state that the renderer sets once a frame and its
+// cheap paths depend on.
+enum class DrawCallback {
+    PremultipliedBlending,
+    StraightBlending,
+    Refused,
+};
+DrawCallback draw_callback(ImDrawCmd const& command);
 
 // The texture of shapes that have none: draw-list commands on it take the
 // renderer's untextured shader. Push it around such shapes.

@@ -10,6 +10,7 @@ namespace {
 using ui::Rect;
 using ui::Vec2;
 
+// Which Mesa these numbers were read in, and why each holds: docs/software-rasteriser.md.
 // llvmpipe bins the framebuffer in tiles of 64 × 64 pixels from its
 // top-left corner, and takes its linear path tile by tile.
 constexpr int tile = 64;

@@ -158,7 +158,7 @@ protected:
         double time = 0.0;
         return wait_until([&] {
             time += 0.02;
-            window.paint(time, [&](BaseLayer&) {
+            window.paint(time, [&](FrameBase&) {
                 pressed = pressed || ImGui::IsMouseDown(ImGuiMouseButton_Left);
                 return no_redraw;
             });
@@ -180,13 +180,13 @@ protected:
 // Half-transparent orange, as ImGui takes it (straight alpha).
 constexpr ImU32 straight_orange = IM_COL32(255, 128, 0, 128);
 
-RedrawDelay paint_square(BaseLayer&) {
+RedrawDelay paint_square(FrameBase&) {
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(20, 20), ImVec2(120, 120), straight_orange);
     return std::chrono::milliseconds(250);
 }
 
 // The square and two lines in the helper's fonts, for the screenshot.
-RedrawDelay paint_scene(BaseLayer& base) {
+RedrawDelay paint_scene(FrameBase& base) {
     ImDrawList& draw_list = *ImGui::GetWindowDrawList();
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     draw_list.AddText(font(atlas, ui::helper_faces, ui::FontFamily::Bold, 30), 30, ImVec2(20, 180), IM_COL32_WHITE,
@@ -225,7 +225,7 @@ TEST_F(HelperWindows, PaintedColoursArePremultipliedAndCompositedOverTheWindowsB
 void paint_gradients(GlWindow& window, bool as_meshes) {
     ui::ValueAnimations animations;
     ui::Rect const area_rect{{0, 0}, {640, 400}};
-    window.paint(1.1, [&](BaseLayer& base) {
+    window.paint(1.1, [&](FrameBase& base) {
         ImGuiDrawingArea area(animations, 1.1, window.faces(), {{}, area_rect.max}, &base);
         ui::Painter& painter = area.painter();
         painter.fill_rect(area_rect, 0.0f, ui::colours::veil);
@@ -351,7 +351,7 @@ TEST_F(HelperWindows, RoundedRectanglesShowDearImGuisPixels) {
     };
     Rounded const shapes[] = {{{{20.5f, 30.25f}, {370.0f, 270.75f}}, 24.0f}, {{{60, 60}, {104, 104}}, 22.0f}};
     auto const picture = [&](bool own) {
-        (*overlay)->paint(0.0, [&](BaseLayer& base) {
+        (*overlay)->paint(0.0, [&](FrameBase& base) {
             ImGuiDrawingArea area(animations, 0.0, (*overlay)->faces(), {{}, {width, height}}, &base);
             for (Rounded const& shape : shapes)
                 if (own)
@@ -456,7 +456,7 @@ TEST_F(HelperWindows, TheCursorIsThePointingHandWhileTheGuiAsksForIt) {
     double time = 0.0;
     auto const paint_asking_for = [&](ImGuiMouseCursor cursor) {
         bool pointer_known = false;
-        (*panel)->paint(time += 0.02, [&](BaseLayer&) {
+        (*panel)->paint(time += 0.02, [&](FrameBase&) {
             pointer_known = ImGui::IsMousePosValid();
             ImGui::SetMouseCursor(cursor);
             return no_redraw;

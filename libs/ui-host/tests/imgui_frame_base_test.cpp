@@ -1,0 +1,104 @@
+#include "imgui_frame_base.h"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <functional>
+
+namespace mirtel::ui_host {
+namespace {
+
+using ui::Colour;
+using ui::Rect;
+
+constexpr Colour veil{5, 5, 7, 115};
+constexpr Colour clear{0, 0, 0, 0};
+Rect const band{{0, 0}, {100, 10}};
+ui::RingGradient const shade{{50, 25}, {{{0, 0}, veil}, {{60, 60}, clear}}, 96};
+ui::RingGradient const jumping{{50, 25}, {{{0, 0}, veil}, {{60, 60}, veil}}, 96};
+
+// What was painted before the shape in question, into the base or the list.
+struct Before {
+    bool a_fill = false;
+    bool a_gradient = false;
+    bool a_vertex = false;
+};
+
+FrameBase& painted(FrameBase& base, ImDrawList& list, Before before) {
+    bool const taken = (!before.a_fill || base.take_fill(band, 0.0f, veil, false)) &&
+                       (!before.a_gradient || base.take_gradient(shade, false));
+    EXPECT_TRUE(taken);
+    if (before.a_vertex)
+        list.VtxBuffer.push_back(ImDrawVert{});
+    return base;
+}
+
+TEST(FrameBase, TakesOnlyWhatLiesUnderEverythingElseAndCanBePaintedThere) {
+    struct Case {
+        char const* name;
+        Before before;
+        std::function<bool(FrameBase&)> offer;
+        bool taken;
+    };
+    Case const cases[] = {
+        {"a flat rectangle first", {}, [](FrameBase& b) { return b.take_fill(band, 0.0f, veil, false); }, true},
+        {"a flat rectangle over another",
+         {.a_fill = true},
+         [](FrameBase& b) { return b.take_fill(band, 0.0f, veil, false); },
+         true},
+        {"a rounded rectangle", {}, [](FrameBase& b) { return b.take_fill(band, 4.0f, veil, false); }, false},
+        {"a rectangle inside a clip", {}, [](FrameBase& b) { return b.take_fill(band, 0.0f, veil, true); }, false},
+        {"a rectangle over a gradient",
+         {.a_gradient = true},
+         [](FrameBase& b) { return b.take_fill(band, 0.0f, veil, false); },
+         false},
+        {"a rectangle over something drawn",
+         {.a_vertex = true},
+         [](FrameBase& b) { return b.take_fill(band, 0.0f, veil, false); },
+         false},
+        {"a gradient over the fills",
+         {.a_fill = true},
+         [](FrameBase& b) { return b.take_gradient(shade, false); },
+         true},
+        {"a gradient over another",
+         {.a_gradient = true},
+         [](FrameBase& b) { return b.take_gradient(shade, false); },
+         true},
+        {"a gradient whose colour jumps", {}, [](FrameBase& b) { return b.take_gradient(jumping, false); }, false},
+        {"a gradient inside a clip", {}, [](FrameBase& b) { return b.take_gradient(shade, true); }, false},
+        {"a gradient over something drawn",
+         {.a_vertex = true},
+         [](FrameBase& b) { return b.take_gradient(shade, false); },
+         false},
+    };
+    for (Case const& c : cases) {
+        ImDrawList list(nullptr);
+        FrameBase base(list);
+        BaseLayer const before = painted(base, list, c.before).layer();
+        EXPECT_EQ(c.offer(base), c.taken) << c.name;
+        EXPECT_EQ(base.layer() != before, c.taken) << c.name;
+    }
+}
+
+TEST(FrameBase, DrewNothingUntilSomethingWentIntoTheBaseOrTheList) {
+    struct Case {
+        char const* name;
+        Before before;
+        bool nothing;
+    };
+    Case const cases[] = {
+        {"nothing painted", {}, true},
+        {"a fill", {.a_fill = true}, false},
+        {"a gradient", {.a_gradient = true}, false},
+        {"something in the list", {.a_vertex = true}, false},
+    };
+    for (Case const& c : cases) {
+        ImDrawList list(nullptr);
+        FrameBase base(list);
+        EXPECT_EQ(painted(base, list, c.before).drew_nothing(), c.nothing) << c.name;
+    }
+}
+
+} // namespace
+} // namespace mirtel::ui_host
