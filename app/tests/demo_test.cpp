@@ -7,7 +7,7 @@
 #include "subprocess.h"
 #include "temporary_directory.h"
 
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection_loss.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

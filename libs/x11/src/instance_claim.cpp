@@ -1,5 +1,9 @@
 #include "mirtel/x11/instance_claim.h"
 
+#include "mirtel/x11/connection_loss.h"
+#include "mirtel/x11/error_trap.h"
+#include "mirtel/x11/window_properties.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
