@@ -10,24 +10,40 @@
 #include <cassert>
 #include <csignal>
 
+#include <unistd.h>
+
 namespace mirtel::x11 {
 
 namespace {
 
 // A signal handler reaches nothing but what lies outside every function:
-// the display whose broken connection explains a crash while OpenGL is set
-// up, and the handler that was in place before (the default, or a
-// sanitizer's).
+// the thread that sets OpenGL up, the display whose broken connection
+// explains a crash there, and the handler that was in place before (the
+// default, or a sanitizer's).
+std::atomic<pid_t> watching_thread{0};
 std::atomic<::Display*> crash_watched_display{nullptr};
 struct sigaction replaced_crash_action;
 
-void handle_crash(int signal, siginfo_t*, void*) {
-    ::Display* const display = crash_watched_display.load();
-    if (display != nullptr && xcb_connection_has_error(XGetXCBConnection(display)) != 0)
+// Only Mesa, on the thread that sets OpenGL up, reads the watched
+// connection's replies without looking. A crash of the session's, the
+// capturer's or the audio's thread in the same moment is a crash of its
+// own, the server's going notwithstanding, and must keep its core.
+bool is_display_going(::Display* display) {
+    return gettid() == watching_thread.load() && display != nullptr &&
+           xcb_connection_has_error(XGetXCBConnection(display)) != 0;
+}
+
+void handle_crash(int signal, siginfo_t* info, void*) {
+    if (is_display_going(crash_watched_display.load()))
         end_process_display_gone();
-    // The connection is whole: the crash is not the display's doing. The
-    // handler from before takes it when the failing instruction runs again.
+    // Not the display's doing: the handler from before takes the crash (by
+    // default the kernel's, which writes the core and ends the process by
+    // the signal). A fault does so when its instruction runs again on
+    // return; a signal that was sent (raise, kill) would not come again, so
+    // it is sent anew, to this thread, to arrive on return.
     sigaction(signal, &replaced_crash_action, nullptr);
+    if (info->si_code <= 0)
+        raise(signal);
 }
 
 } // namespace
@@ -40,6 +56,7 @@ GlSetupWatch::GlSetupWatch(ConnectionLoss& loss, ::Display* display) {
     action.sa_sigaction = handle_crash;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
+    watching_thread = gettid();
     sigaction(SIGSEGV, &action, &replaced_crash_action);
     watch(display);
 }
@@ -47,6 +64,7 @@ GlSetupWatch::GlSetupWatch(ConnectionLoss& loss, ::Display* display) {
 GlSetupWatch::~GlSetupWatch() {
     sigaction(SIGSEGV, &replaced_crash_action, nullptr);
     crash_watched_display = nullptr;
+    watching_thread = 0;
     setup_loss_of_this_thread() = nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace mirtel::x11 {
 namespace {
@@ -61,6 +62,26 @@ TEST_F(GlSetupWatchTest, ACrashWithTheConnectionWholeStaysACrash) {
         },
         [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
         testing::Not(testing::HasSubstr("the display went away")));
+}
+
+// Only the watching thread's crash can be Mesa's over the broken
+// connection: another thread's, in the same moment, stays the crash it is,
+// ended by the signal (with a core) by the handler from before.
+TEST_F(GlSetupWatchTest, ACrashOnAnotherThreadStaysACrashWhileTheConnectionIsBroken) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGSEGV, SIG_DFL); // the handler from before, also under a sanitizer
+            ConnectionLoss& loss = process_ending_loss();
+            support::Result<DisplayConnection> display = open_display();
+            if (display) {
+                GlSetupWatch const watch(loss, display->get());
+                cut(display->get());
+                wait_in_vain_through_xcb(display->get());
+                std::thread([] { std::raise(SIGSEGV); }).join();
+            }
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGSEGV), testing::Not(testing::HasSubstr("the display went away")));
 }
 
 // A library's own connection (GLFW's) talks to the server before its owner

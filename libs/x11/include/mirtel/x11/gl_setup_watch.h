@@ -15,9 +15,11 @@ namespace mirtel::x11 {
 //
 // While one of these lives on a thread, a lost connection found by Xlib on
 // that thread goes to `loss`, whichever connection it was, and a crash
-// (SIGSEGV) while the watched display's connection is broken ends the process
-// as the display going away. A crash with the connection intact stays the
-// crash it is. One at a time, on the thread that sets the display up.
+// (SIGSEGV) on that thread while the watched display's connection is broken
+// ends the process as the display going away. Any other crash stays the
+// crash it is, with its core: one with the connection intact, and one on
+// any other thread (the session's, the capturer's, the audio's), whatever
+// the connection. One at a time, on the thread that sets the display up.
 class GlSetupWatch {
 public:
     explicit GlSetupWatch(ConnectionLoss& loss, XDisplay* display = nullptr);
