@@ -17,7 +17,10 @@ struct ProtocolError {
 // Catches the protocol errors of one connection on this thread while it
 // lives, instead of writing them to standard error. Requests are
 // asynchronous: call sync() (or any round trip) before asking what failed.
-// Traps nest; the innermost one catches.
+// Traps nest, for one connection or several: an error goes to the innermost
+// of this thread's traps for the connection it came on, and to no other
+// (not to a trap of another connection set inside it, nor to an outer trap
+// of the same connection). Each trap keeps the first error it is given.
 class ErrorTrap {
 public:
     explicit ErrorTrap(XDisplay* display);
