@@ -7,7 +7,7 @@
 #include "subprocess.h"
 #include "temporary_directory.h"
 
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection_loss.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -290,6 +290,38 @@ TEST_F(Demonstration, ASecondStartSaysThatMirtelRunsAndLeavesTheFirstAlone) {
 
     server_->run("xdotool keydown F12 sleep 1 keyup F12");
     EXPECT_TRUE(said("Fai doppio clic qui. Si apre il programma dello scanner.")) << contents_of(log_);
+}
+
+// Any X client may take the selection the demonstration holds as the one
+// helper: the demonstration says so once and runs on, and takes its claim
+// back once the other program ends, so that a start after that still finds
+// it.
+TEST_F(Demonstration, AClaimTakenByAnotherProgramIsSaidOnceAndTakenBack) {
+    std::unique_ptr<::Display, int (*)(::Display*)> const view(XOpenDisplay(nullptr), XCloseDisplay);
+    std::unique_ptr<::Display, int (*)(::Display*)> other(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(view && other);
+    Atom const selection = XInternAtom(view.get(), "_MIRTEL_HELPER_S0", False);
+    ::Window const claim = XGetSelectionOwner(view.get(), selection);
+    ASSERT_NE(claim, None);
+    XSetSelectionOwner(other.get(), selection,
+                       XCreateSimpleWindow(other.get(), DefaultRootWindow(other.get()), 0, 0, 1, 1, 0, 0, 0),
+                       CurrentTime);
+    XSync(other.get(), False);
+    std::string const taken = "mirtel: another program took _MIRTEL_HELPER_S0, the claim to be this display's one "
+                              "helper: this helper runs on and takes it back once it is free\n";
+    EXPECT_TRUE(eventually([&] { return contents_of(log_).find(taken) != std::string::npos; })) << contents_of(log_);
+    other.reset();
+    EXPECT_TRUE(eventually([&] { return XGetSelectionOwner(view.get(), selection) == claim; })) << "taken back";
+
+    support::test_fixtures::TemporaryDirectory const directory("mirtel-second");
+    std::filesystem::path const log = directory.path() / "mirtel.log";
+    pid_t const second = start({MIRTEL_EXECUTABLE, "--demo"}, log.string());
+    int status = -1;
+    ASSERT_TRUE(eventually([&] { return waitpid(second, &status, WNOHANG) == second; }));
+    EXPECT_EQ(contents_of(log), "mirtel: Mirtel already runs on this display\n");
+    std::string const said = contents_of(log_);
+    EXPECT_EQ(said.find(taken), said.rfind(taken)) << "said once";
+    EXPECT_EQ(waitpid(mirtel_, nullptr, WNOHANG), 0) << "the first runs on";
 }
 
 // A session starts its programs in no fixed order: started before the

@@ -9,12 +9,16 @@
 #include "subprocess.h"
 #include "temporary_directory.h"
 
+#include "mirtel/x11/instance_claim.h"
+
 #include <X11/Xproto.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,6 +167,37 @@ TEST_F(DisplayGoes, TheSettingsWindowEndsWithOneLine) {
         (*server)->stop_server(signal);
         Ending const ending = wait_for_end(mirtel);
         expect_one_line(ending, log());
+    }
+}
+
+// How many requests the claim to be the one helper sends, counted by a
+// display in front of `server` that holds none of them.
+int requests_of_a_claim(std::string const& server) {
+    auto counting = HoldingDisplay::start(server, {.major_opcodes = {}, .nth = std::numeric_limits<int>::max()});
+    if (!counting)
+        return 0;
+    char const* const saved = std::getenv("DISPLAY");
+    std::string const previous = saved != nullptr ? saved : "";
+    setenv("DISPLAY", (*counting)->display_name().c_str(), 1);
+    support::Result<x11::ClaimOutcome> const claim = x11::claim_instance("_MIRTEL_HELPER");
+    setenv("DISPLAY", previous.c_str(), 1);
+    return claim ? (*counting)->counted() : 0;
+}
+
+// The claim to be the one helper is the first thing a demonstration (or a
+// helper) does on the display: cut in any of its requests, or in the first
+// one after them, the start ends with one line instead of running on
+// without a display.
+TEST_F(DisplayGoes, TheDemonstrationEndsWithOneLineWhereverItsClaimIsCut) {
+    int const claim_requests = requests_of_a_claim(server_->display_name());
+    ASSERT_GT(claim_requests, 0);
+    for (int nth = 1; nth <= claim_requests + 1; ++nth) {
+        SCOPED_TRACE("request " + std::to_string(nth) + " of " + std::to_string(claim_requests));
+        bool reached = false;
+        std::string said;
+        Ending const ending = cut_at(modes()[0], {.major_opcodes = {}, .nth = nth}, reached, said);
+        EXPECT_TRUE(reached);
+        expect_one_line(ending, said);
     }
 }
 

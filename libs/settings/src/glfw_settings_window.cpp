@@ -8,7 +8,9 @@
 #include "x11_glfw_window.h"
 
 #include "mirtel/theme/app_icon.h"
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection_loss.h"
+#include "mirtel/x11/gl_setup_watch.h"
+#include "mirtel/x11/xlib_handlers.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>

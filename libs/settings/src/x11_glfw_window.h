@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection.h"
 
 struct GLFWwindow;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mirtel/session/command.h"
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection_loss.h"
 
 namespace mirtel::ui_host {
 

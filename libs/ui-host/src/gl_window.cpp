@@ -2,6 +2,7 @@
 
 #include "imgui_fonts.h"
 #include "mirtel/support/numeric.h"
+#include "mirtel/x11/error_trap.h"
 
 #include <imgui.h>
 

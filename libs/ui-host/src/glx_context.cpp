@@ -1,5 +1,7 @@
 #include "glx_context.h"
 
+#include "mirtel/x11/error_trap.h"
+
 #include <X11/extensions/Xrender.h>
 
 #include <optional>

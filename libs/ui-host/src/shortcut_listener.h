@@ -4,7 +4,7 @@
 #include "mirtel/session/published_state.h"
 #include "mirtel/support/result.h"
 #include "mirtel/ui/shortcut_handler.h"
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection_loss.h"
 
 #include <memory>
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "mirtel/support/result.h"
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection.h"
+#include "mirtel/x11/gl_setup_watch.h"
 #include "mirtel/x11/monitors.h"
 
 #include <X11/Xlib.h>

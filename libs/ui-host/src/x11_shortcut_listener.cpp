@@ -4,7 +4,8 @@
 
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/unique_fd.h"
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection_loss.h"
+#include "mirtel/x11/error_trap.h"
 #include "mirtel/x11/keysyms.h"
 #include "shortcut_listener.h"
 

@@ -1,6 +1,6 @@
 #include "x11_tray_icon.h"
 
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/error_trap.h"
 #include "mirtel/x11/window_properties.h"
 
 #include <X11/Xatom.h>

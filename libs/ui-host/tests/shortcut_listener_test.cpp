@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection_loss.h"
 #include "private_x_server.h"
 
 #include <X11/Xlib.h>

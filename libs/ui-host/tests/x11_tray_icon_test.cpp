@@ -5,7 +5,6 @@
 
 #include "mirtel/ui/shapes.h"
 #include "mirtel/ui/tray_icon_image.h"
-#include "mirtel/x11/display.h"
 #include "private_x_server.h"
 #include "subprocess.h"
 #include "window_identity.h"

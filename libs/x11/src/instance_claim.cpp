@@ -1,15 +1,29 @@
 #include "mirtel/x11/instance_claim.h"
 
+#include "mirtel/x11/connection_loss.h"
+#include "mirtel/x11/error_trap.h"
+#include "mirtel/x11/window_properties.h"
+
+#include "mirtel/support/os_error.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace mirtel::x11 {
 
@@ -27,6 +41,46 @@ Time server_time(::Display* display, ::Window window, Atom property) {
     XEvent event;
     XWindowEvent(display, window, PropertyChangeMask, &event);
     return event.xproperty.time;
+}
+
+// Makes `window` the owner of `selection` if no client owns it, looked at
+// and taken while no other client is served: of several processes that
+// start at once, the first to be served takes the selection, and every
+// other one finds it taken. (Taking it and looking again afterwards would
+// not do: two could each see themselves as the owner before the later
+// one's request replaced the first.) `time()` gives one of the server's
+// times, as ICCCM asks of a selection's owner; asked under the grab, it is
+// later than any change of the owner. Gives the owner then, None when the
+// server refused it (a time from before the grab, older than the last
+// change).
+template <typename ServerTime>
+::Window take_selection_if_free(::Display* display, Atom selection, ::Window window, ServerTime const& time) {
+    XGrabServer(display);
+    ::Window owner = XGetSelectionOwner(display, selection);
+    if (owner == None) {
+        XSetSelectionOwner(display, selection, window, time());
+        owner = XGetSelectionOwner(display, selection);
+    }
+    XUngrabServer(display);
+    return owner;
+}
+
+// Asks for XFixes' news of every change of `selection`'s owner (a client
+// set it, the owner's window went, its client went), which core X tells no
+// one but the owner that lost it. Gives the news' event type, or none
+// without XFixes.
+std::optional<int> watch_owner_changes(::Display* display, Atom selection) {
+    int event_base = 0;
+    int error_base = 0;
+    int major = 1;
+    int minor = 0;
+    if (!XFixesQueryExtension(display, &event_base, &error_base) || !XFixesQueryVersion(display, &major, &minor))
+        return std::nullopt;
+    XFixesSelectSelectionInput(display, DefaultRootWindow(display), selection,
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+    XFlush(display);
+    return event_base + XFixesSelectionNotify;
 }
 
 // A property of 32-bit items of `type` (windows, atoms); empty when the
@@ -101,8 +155,8 @@ bool next_event(::Display* display, XEvent& event, bool const& lost) {
 
 } // namespace
 
-InstanceClaim::InstanceClaim(ClaimConnection connection, XWindow window)
-    : connection_(std::move(connection)), window_(window) {}
+InstanceClaim::InstanceClaim(ClaimConnection connection, XWindow window, std::string selection)
+    : connection_(std::move(connection)), window_(window), selection_(std::move(selection)) {}
 
 void InstanceClaim::publish_window(XWindow window) {
     ::Display* const display = connection_.display.get();
@@ -110,6 +164,66 @@ void InstanceClaim::publish_window(XWindow window) {
     XChangeProperty(display, window_, atom(display, shown_window_property), XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<unsigned char const*>(&value), 1);
     XFlush(display);
+}
+
+void InstanceClaim::keep_until(int stop, std::function<void(std::string const& selection)> const& taken) {
+    ::Display* const display = connection_.display.get();
+    bool const& lost = *connection_.lost;
+    survive_connection_loss(display, *connection_.lost); // on this thread
+    Atom const selection = atom(display, selection_.c_str());
+    std::optional<int> const owner_change = watch_owner_changes(display, selection);
+    bool told = false;
+    for (;;) {
+        while (!lost && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == SelectionClear && event.xselectionclear.window == window_) {
+                // Said once: a client that takes it again and again would
+                // otherwise fill the log.
+                if (!std::exchange(told, true))
+                    taken(selection_);
+            } else if (owner_change && event.type == *owner_change) {
+                auto const& change = reinterpret_cast<XFixesSelectionNotifyEvent const&>(event);
+                // The news' own time: waiting for a fresh one could hang on
+                // a connection whose loss is survived. A change after it
+                // makes the server refuse, and brings news of its own.
+                if (change.owner != window_)
+                    (void)take_selection_if_free(display, selection, window_, [&] { return change.timestamp; });
+            }
+        }
+        // Once the connection has broken, only `stop` is waited for.
+        std::array<pollfd, 2> waits{pollfd{lost ? -1 : ConnectionNumber(display), POLLIN, 0}, pollfd{stop, POLLIN, 0}};
+        if (poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR)
+            return;
+        if (waits[1].revents != 0)
+            return;
+    }
+}
+
+ClaimKeeper::ClaimKeeper(support::UniqueFd stop, std::thread keeper)
+    : stop_(std::move(stop)), keeper_(std::move(keeper)) {}
+
+ClaimKeeper::~ClaimKeeper() {
+    if (!keeper_.joinable())
+        return; // moved from
+    std::uint64_t const one = 1;
+    while (write(stop_.get(), &one, sizeof one) < 0 && errno == EINTR) {}
+    keeper_.join();
+}
+
+support::Result<ClaimKeeper> keep_claim(InstanceClaim claim, std::function<void(std::string const& selection)> taken) {
+    support::UniqueFd stop(eventfd(0, EFD_CLOEXEC));
+    if (!stop)
+        return std::unexpected("no event descriptor to keep the claim with: " + support::os_error_text(errno));
+    try {
+        std::thread keeper([claim = std::move(claim), stop = stop.get(), taken = std::move(taken)]() mutable {
+            InstanceClaim kept = std::move(claim); // dropped on this thread
+            kept.keep_until(stop, taken);
+        });
+        return ClaimKeeper(std::move(stop), std::move(keeper));
+    } catch (std::system_error const& error) {
+        return std::unexpected(std::string("no thread to keep the claim on: ") + error.what());
+    }
 }
 
 RunningInstance::RunningInstance(ClaimConnection connection, XWindow owner)
@@ -155,29 +269,22 @@ support::Result<ClaimOutcome> claim_instance(std::string_view kind) {
     int const fd = ConnectionNumber(connection);
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     int const screen = DefaultScreen(connection);
-    Atom const selection = atom(connection, (std::string(kind) + "_S" + std::to_string(screen)).c_str());
+    std::string const selection_name = std::string(kind) + "_S" + std::to_string(screen);
+    Atom const selection = atom(connection, selection_name.c_str());
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.event_mask = PropertyChangeMask;
     ::Window const window = XCreateWindow(connection, RootWindow(connection, screen), -1, -1, 1, 1, 0, CopyFromParent,
                                           InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
-    // Looked at and taken while no other client is served: of several
-    // processes that start at once, the first to be served takes the
-    // selection, and every other one finds it taken. (Taking it and looking
-    // again afterwards would not do: two could each see themselves as the
-    // owner before the later one's request replaced the first.)
-    XGrabServer(connection);
-    ::Window owner = XGetSelectionOwner(connection, selection);
-    if (owner == None) {
-        XSetSelectionOwner(connection, selection, window, server_time(connection, window, selection));
-        owner = XGetSelectionOwner(connection, selection);
-    }
-    XUngrabServer(connection);
+    ::Window const owner = take_selection_if_free(connection, selection, window,
+                                                  [&] { return server_time(connection, window, selection); });
     XSelectInput(connection, window, NoEventMask);
-    XFlush(connection);
+    // Answered before the loss is survived: a display that went while the
+    // claim was taken ends the start here, not with a claim on nothing.
+    XSync(connection, False);
     survive_connection_loss(connection, *claim.lost);
     if (owner == window)
-        return ClaimOutcome(std::in_place_type<InstanceClaim>, std::move(claim), window);
+        return ClaimOutcome(std::in_place_type<InstanceClaim>, std::move(claim), window, selection_name);
     XDestroyWindow(connection, window);
     if (owner == None)
         return std::unexpected("the X server refuses the selection " + std::string(kind));

@@ -1,5 +1,7 @@
 #include "mirtel/x11/monitors.h"
 
+#include "mirtel/x11/error_trap.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -27,6 +28,17 @@ char const* type_name(WindowType type) {
 }
 
 } // namespace
+
+XAtom atom(::Display* display, char const* name) {
+    return XInternAtom(display, name, False);
+}
+
+void set_window_title(::Display* display, unsigned long window, std::string_view title) {
+    std::string const text(title);
+    XStoreName(display, window, text.c_str());
+    XChangeProperty(display, window, atom(display, "_NET_WM_NAME"), atom(display, "UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(text.data()), static_cast<int>(text.size()));
+}
 
 void set_window_identity(::Display* display, unsigned long window) {
     XClassHint class_hint{const_cast<char*>("mirtel"), const_cast<char*>("Mirtel")};

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -156,6 +158,64 @@ TEST_F(InstanceClaimTest, TheRunningOneIsBroughtToTheFrontUntilItGoes) {
     EXPECT_TRUE(eventually([&] { return returned.load(); }, 30s));
     waiting.join();
     EXPECT_TRUE(outcome) << outcome.error();
+}
+
+// Any X client may take a selection. The kept claim says so once, and takes
+// the selection back however the other lets go, so that an instance started
+// afterwards still finds the running one.
+TEST_F(InstanceClaimTest, AKeptClaimTellsOnceThatItWasTakenAndTakesItBackWhenFree) {
+    support::Result<ClaimOutcome> first = claim_instance(kind);
+    ASSERT_TRUE(is_claim(first));
+    std::atomic<int> told = 0;
+    std::atomic<bool> named = false;
+    std::optional<support::Result<ClaimKeeper>> keeper =
+        keep_claim(std::get<InstanceClaim>(std::move(*first)), [&](std::string const& selection) {
+            named = selection == "_MIRTEL_TEST_S0";
+            ++told;
+        });
+    ASSERT_TRUE(*keeper) << keeper->error();
+
+    using Connection = std::unique_ptr<::Display, int (*)(::Display*)>;
+    Connection const view(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(view);
+    Atom const selection = XInternAtom(view.get(), "_MIRTEL_TEST_S0", False);
+    ::Window const kept_by = XGetSelectionOwner(view.get(), selection);
+    auto const owner = [&] { return XGetSelectionOwner(view.get(), selection); };
+
+    struct LettingGo {
+        char const* name;
+        std::function<void(Connection& other, ::Window window)> let_go;
+    };
+    std::vector<LettingGo> const ways{
+        {"it gives the selection up",
+         [&](Connection& other, ::Window) {
+             XSetSelectionOwner(other.get(), selection, None, CurrentTime);
+             XSync(other.get(), False);
+         }},
+        {"its window goes",
+         [](Connection& other, ::Window window) {
+             XDestroyWindow(other.get(), window);
+             XSync(other.get(), False);
+         }},
+        {"it ends", [](Connection& other, ::Window) { other.reset(); }},
+    };
+    for (LettingGo const& way : ways) {
+        SCOPED_TRACE(way.name);
+        Connection other(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_TRUE(other);
+        ::Window const window = XCreateSimpleWindow(other.get(), DefaultRootWindow(other.get()), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(other.get(), selection, window, CurrentTime);
+        XSync(other.get(), False);
+        EXPECT_TRUE(eventually([&] { return told > 0; }, 30s));
+        EXPECT_TRUE(is_running_instance(claim_instance(kind))) << "a second instance while the other holds it";
+        way.let_go(other, window);
+        EXPECT_TRUE(eventually([&] { return owner() == kept_by; }, 30s)) << "taken back";
+        EXPECT_TRUE(is_running_instance(claim_instance(kind))) << "a second instance after the other let go";
+    }
+    EXPECT_EQ(told, 1) << "said once";
+    EXPECT_TRUE(named);
+    keeper.reset();
+    EXPECT_TRUE(is_claim(claim_instance(kind))) << "free once the keeper is dropped";
 }
 
 TEST_F(InstanceClaimTest, WaitingForTheRunningOneEndsWhenTheDisplayGoes) {

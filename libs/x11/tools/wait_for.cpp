@@ -11,11 +11,13 @@
 // (the helper's panel); or each <what> at once:
 //     compositor               a compositing manager runs
 //     tray                     a system tray runs
-//     colour <x> <y> <#rrggbb> the screen shows that colour there (each
-//                              channel within 2)
+//     colour <x> <y> <#rrggbb> the screen shows that colour there: each
+//                              channel may differ from it by 2 either way
 //     steady <x> <y> <width> <height>
-//                              nothing changes in that area of the screen
-//                              within a tenth of a second
+//                              two looks at that area of the screen, a
+//                              tenth of a second apart, match: each channel
+//                              of each pixel may move by 2 either way
+//                              between them, and nothing more
 //
 // A window or an input area is printed as shell assignments, as xdotool's
 // getwindowgeometry --shell does. With --save, the screen is saved the
@@ -95,9 +97,10 @@ Look screen_shows(int x, int y, unsigned long colour) {
     };
 }
 
-// The area looks the same in two looks a tenth of a second apart: what
-// fades or glides there (a text crossfading into the next, over half a
-// second) has come to an end.
+// The area reads alike (each channel of each pixel within 2) in two looks a
+// tenth of a second apart: what fades or glides there (a text crossfading
+// into the next, over half a second) has come to an end. A change of 2 or
+// less in every channel, or one undone between the looks, is not seen.
 Look screen_steady(int x, int y, int width, int height) {
     return [=](::Display* display) {
         auto const before = screen_area(display, x, y, width, height);
@@ -155,7 +158,9 @@ int usage(char const* program) {
     std::fprintf(stderr,
                  "usage: %s [--save <picture.ppm>] window <name pattern> | input-area <name pattern>\n"
                  "       %s [--save <picture.ppm>] <what> [and <what>]...\n"
-                 "  <what>: compositor | tray | colour <x> <y> <#rrggbb> | steady <x> <y> <width> <height>\n",
+                 "  <what>: compositor | tray | colour <x> <y> <#rrggbb> | steady <x> <y> <width> <height>\n"
+                 "  colour: each channel within 2 of <#rrggbb>; steady: two looks 0.1 s apart, each channel\n"
+                 "  of each pixel within 2 of the first look's\n",
                  program, program);
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "mirtel/primary_display/display_choice.h"
 #include "mirtel/primary_display/primary_display.h"
+#include "mirtel/x11/connection_loss.h"
 #include "mirtel/x11/monitors.h"
 
 namespace mirtel::primary_display {

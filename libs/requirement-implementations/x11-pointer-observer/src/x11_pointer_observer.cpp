@@ -1,6 +1,7 @@
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection_loss.h"
+#include "mirtel/x11/error_trap.h"
 #include "mirtel/x11/monitors.h"
 
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection.h"
 #include "private_x_server.h"
 
 #include <gtest/gtest.h>

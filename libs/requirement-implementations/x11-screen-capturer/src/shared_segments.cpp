@@ -1,6 +1,6 @@
 #include "shared_segments.h"
 
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/error_trap.h"
 
 #include <X11/Xutil.h>
 

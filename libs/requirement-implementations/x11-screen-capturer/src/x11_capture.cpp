@@ -3,6 +3,8 @@
 #include "pixel_conversion.h"
 #include "shared_segments.h"
 
+#include "mirtel/x11/connection_loss.h"
+#include "mirtel/x11/error_trap.h"
 #include "mirtel/x11/monitors.h"
 
 #include <X11/Xlib.h>

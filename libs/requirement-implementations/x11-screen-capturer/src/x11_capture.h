@@ -2,7 +2,7 @@
 
 #include "mirtel/session/screenshot.h"
 #include "mirtel/support/result.h"
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection.h"
 
 #include <memory>
 

@@ -2,7 +2,8 @@
 
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/unique_fd.h"
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection.h"
+#include "mirtel/x11/error_trap.h"
 #include "subprocess.h"
 
 #include <X11/Xlib.h>

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "mirtel/support/result.h"
-#include "mirtel/x11/display.h"
+#include "mirtel/support/unique_fd.h"
+#include "mirtel/x11/connection.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 
 namespace mirtel::x11 {
@@ -23,19 +27,51 @@ struct ClaimConnection {
 // claim's own, as a compositing manager owns _NET_WM_CM_S<screen>. The
 // selection goes when the claim is dropped, and also when the process ends
 // or replaces its image: the connection is close-on-exec, so neither a
-// child nor a new image of this process keeps it. Main thread.
+// child nor a new image of this process keeps it. Lives on one thread at a
+// time: the main thread, or the keeper's (keep_claim).
 class InstanceClaim {
 public:
-    InstanceClaim(ClaimConnection connection, XWindow window);
+    InstanceClaim(ClaimConnection connection, XWindow window, std::string selection);
 
     // Names `window` as the one this instance shows, for another instance
     // of its kind to bring to the front.
     void publish_window(XWindow window);
 
+    // Holds the claim until `stop` (a descriptor) can be read, reading the
+    // claim's events: the first time another X client takes the selection
+    // (any client may), `taken` is told the selection's name; whenever the
+    // selection is free again, the claim is taken back, so that a second
+    // instance started after the other client let go still finds this one.
+    // The display's going only ends the reading: the instance's own
+    // connections report it. The thread that calls this is the connection's
+    // one user from then on and must drop the claim: Xlib can close a
+    // connection found broken only on the thread that found it so.
+    void keep_until(int stop, std::function<void(std::string const& selection)> const& taken);
+
 private:
     ClaimConnection connection_;
     XWindow window_;
+    std::string selection_;
 };
+
+// A claim kept by InstanceClaim::keep_until on a thread of its own, until
+// this is dropped; built and dropped on one thread (the main thread).
+class ClaimKeeper {
+public:
+    ClaimKeeper(support::UniqueFd stop, std::thread keeper);
+    ClaimKeeper(ClaimKeeper&&) = default;
+    ClaimKeeper& operator=(ClaimKeeper&&) = delete;
+    // Wakes the keeper, which drops the claim, and waits for it.
+    ~ClaimKeeper();
+
+private:
+    support::UniqueFd stop_;
+    std::thread keeper_;
+};
+
+// Starts keeping `claim` as keep_until says. Fails only when the system has
+// no descriptor or thread to spare, and the claim is dropped then.
+support::Result<ClaimKeeper> keep_claim(InstanceClaim claim, std::function<void(std::string const& selection)> taken);
 
 // The instance that holds a claim, as another process of its kind sees it.
 class RunningInstance {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mirtel/support/result.h"
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,20 @@
 #pragma once
 
-#include "mirtel/x11/display.h"
+#include "mirtel/x11/connection.h"
+
+#include <string_view>
 
 namespace mirtel::x11 {
+
+using XAtom = unsigned long;
+
+// The atom of `name`, created when it does not exist yet. Xlib keeps the
+// atoms it has seen, so asking again costs no round trip.
+XAtom atom(XDisplay* display, char const* name);
+
+// Names `window` `title`, both as the legacy name and as the UTF-8 name that
+// window managers, trays and tools such as xdotool read.
+void set_window_title(XDisplay* display, unsigned long window, std::string_view title);
 
 // What a top-level window of Mirtel's is to window managers and compositing
 // managers (EWMH's _NET_WM_WINDOW_TYPE).
