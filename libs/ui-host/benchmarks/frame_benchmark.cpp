@@ -39,7 +39,7 @@ void run_frames(benchmark::State& state, std::string_view phase) {
     for (auto _ : state) {
         time += 1.0 / 30.0;
         if (phase.empty())
-            r.host->overlay().paint(time, [](ui_host::FrameBase&) { return ui_host::no_redraw; });
+            r.host->overlay().paint(time, [](ui_host::BaseLayerBuilder&) { return ui_host::no_redraw; });
         else
             benchmark::DoNotOptimize(r.frame(time));
     }

@@ -2,7 +2,7 @@
 
 #include "glx_context.h"
 #include "gui_events.h"
-#include "imgui_frame_base.h"
+#include "imgui_base_layer_builder.h"
 #include "imgui_renderer.h"
 #include "mirtel/session/duration.h"
 #include "mirtel/support/result.h"
@@ -45,10 +45,10 @@ struct WindowFrame {
 // background, no padding): ImGui::GetWindowDrawList() is the drawing area.
 // It draws the whole window, fully transparent until painted, and returns
 // the delay after which it wants the next frame; what lies under everything
-// else goes to `base` (ImGuiDrawingArea offers it there). ImGui blends
+// else goes to `base_layer` (ImGuiDrawingArea offers it there). ImGui blends
 // straight alpha: give it colours with their channels not multiplied by the
 // alpha (theme::straight_alpha).
-using PaintCallback = std::function<RedrawDelay(FrameBase& base)>;
+using PaintCallback = std::function<RedrawDelay(BaseLayerBuilder& base_layer)>;
 
 // Above the other windows, a higher level stays above a lower one.
 inline constexpr int overlay_level = 25;

@@ -74,7 +74,8 @@ RedrawDelay Host::frame(double time) {
     parked_ = false;
     ui::ScreenGeometry const geometry =
         ui::screen_geometry(static_cast<float>(display.width), static_cast<float>(display.height), 1.0f);
-    RedrawDelay const delay = overlay_->paint(time, [&](FrameBase& base) { return paint(time, base, geometry); });
+    RedrawDelay const delay =
+        overlay_->paint(time, [&](BaseLayerBuilder& base_layer) { return paint(time, base_layer, geometry); });
     // The window takes the pointer over the panel, and everywhere while a
     // click on the screen cancels.
     if (last_frame_.clickable)
@@ -108,12 +109,12 @@ void Host::wait_for_compositing_manager() {
 // that shows something grows back before it paints.
 void Host::park(WindowFrame const& display) {
     overlay_->set_frame({display.x, display.y, 1.0, 1.0});
-    (void)overlay_->paint(last_frame_.time, [](FrameBase&) { return no_redraw; });
+    (void)overlay_->paint(last_frame_.time, [](BaseLayerBuilder&) { return no_redraw; });
     parked_ = true;
 }
 
-RedrawDelay Host::paint(double time, FrameBase& base, ui::ScreenGeometry const& geometry) {
-    ImGuiDrawingArea overlay_area(overlay_animations_, time, overlay_->faces(), {{}, geometry.screen.max}, &base,
+RedrawDelay Host::paint(double time, BaseLayerBuilder& base_layer, ui::ScreenGeometry const& geometry) {
+    ImGuiDrawingArea overlay_area(overlay_animations_, time, overlay_->faces(), {{}, geometry.screen.max}, &base_layer,
                                   panel_area_);
     last_frame_ = scene_.paint_overlay_frame(overlay_area, geometry);
     RedrawDelay delay = overlay_area.redraw_delay();

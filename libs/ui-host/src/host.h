@@ -57,7 +57,7 @@ public:
 private:
     Host(X11Host& x11, std::unique_ptr<GlWindow> overlay, session::PublishedState published,
          session::CommandSender commands, ui::InterfaceTexts const& texts);
-    RedrawDelay paint(double time, FrameBase& base, ui::ScreenGeometry const& geometry);
+    RedrawDelay paint(double time, BaseLayerBuilder& base_layer, ui::ScreenGeometry const& geometry);
     // Hides the overlay while no compositing manager runs and says so once.
     void wait_for_compositing_manager();
     void park(WindowFrame const& display);

@@ -156,7 +156,7 @@ MenuFrame Tray::paint_menu(double time) {
         return {};
     ui::TrayMenuOutcome outcome;
     ui::Vec2 const size = ui::tray_menu_size(entries_);
-    RedrawDelay const delay = menu_->paint(time, [&](FrameBase&) {
+    RedrawDelay const delay = menu_->paint(time, [&](BaseLayerBuilder&) {
         ImGuiDrawingArea area(menu_animations_, time, menu_->faces(), {{}, size});
         outcome = ui::paint_tray_menu(area, entries_, highlight_, keys_);
         return area.redraw_delay();

@@ -167,7 +167,7 @@ TEST_F(TextPixels, TheTrayMenusTextReachesWhite) {
     (*menu)->show();
     ui::ValueAnimations animations;
     ui::TrayMenuHighlight highlight;
-    (*menu)->paint(0.0, [&](FrameBase&) {
+    (*menu)->paint(0.0, [&](BaseLayerBuilder&) {
         ImGuiDrawingArea area(animations, 0.0, (*menu)->faces(), {{}, size});
         (void)ui::paint_tray_menu(area, entries, highlight);
         return no_redraw;
