@@ -158,7 +158,8 @@ MenuFrame Tray::paint_menu(double time) {
     ui::Vec2 const size = ui::tray_menu_size(entries_);
     RedrawDelay const delay = menu_->paint(time, [&](BaseLayerBuilder&) {
         ImGuiDrawingArea area(menu_animations_, time, menu_->faces(), {{}, size});
-        outcome = ui::paint_tray_menu(area, entries_, highlight_, keys_);
+        outcome = ui::handle_tray_menu_input(area, entries_, highlight_, keys_);
+        ui::paint_tray_menu(area, entries_, highlight_);
         return area.redraw_delay();
     });
     keys_.clear();

@@ -169,7 +169,7 @@ TEST_F(TextPixels, TheTrayMenusTextReachesWhite) {
     ui::TrayMenuHighlight highlight;
     (*menu)->paint(0.0, [&](BaseLayerBuilder&) {
         ImGuiDrawingArea area(animations, 0.0, (*menu)->faces(), {{}, size});
-        (void)ui::paint_tray_menu(area, entries, highlight);
+        ui::paint_tray_menu(area, entries, highlight);
         return no_redraw;
     });
     // The items' labels: the left half of the rows, inside the amber edge.
