@@ -4,6 +4,7 @@
 // nothing, cleared and presented). Run by tools/benchmark; compare each
 // <phase>_overlay_frame with bare_overlay_frame of the same run.
 
+#include "helper_windows.h"
 #include "host_run.h"
 #include "private_x_server.h"
 #include "sample_phases.h"

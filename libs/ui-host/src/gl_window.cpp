@@ -1,5 +1,6 @@
 #include "gl_window.h"
 
+#include "imgui_base_layer_builder.h"
 #include "imgui_fonts.h"
 #include "mirtel/support/numeric.h"
 

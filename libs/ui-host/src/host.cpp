@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include "helper_windows.h"
 #include "imgui_drawing_area.h"
 #include "mascot_textures.h"
 #include "mirtel/support/standard_error.h"

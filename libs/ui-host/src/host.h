@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gl_window.h"
+#include "helper_windows.h"
 #include "imgui_drawing_area.h"
 #include "mirtel/session/command.h"
 #include "mirtel/session/published_state.h"

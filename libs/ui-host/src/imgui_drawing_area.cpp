@@ -1,5 +1,6 @@
 #include "imgui_drawing_area.h"
 
+#include "helper_windows.h"
 #include "imgui_fonts.h"
 #include "imgui_renderer.h"
 #include "mirtel/theme/colours.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gl_window.h"
+#include "helper_windows.h"
 #include "imgui_base_layer_builder.h"
 #include "mirtel/ui/drawing_area.h"
 

@@ -1,5 +1,6 @@
 #include "tray.h"
 
+#include "helper_windows.h"
 #include "imgui_drawing_area.h"
 #include "mirtel/support/standard_error.h"
 #include "mirtel/ui/tray_icon_image.h"

@@ -7,6 +7,7 @@
 #include "display_loss.h"
 #include "frame_requests.h"
 #include "glx_context.h"
+#include "helper_windows.h"
 #include "host.h"
 #include "imgui_fonts.h"
 #include "mirtel/support/os_error.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_window.h"
+#include "helper_windows.h"
 
 #include "imgui_drawing_area.h"
 #include "imgui_fonts.h"

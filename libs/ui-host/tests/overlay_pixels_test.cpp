@@ -1,6 +1,7 @@
 // gtest goes first: the X11 headers define None, which gtest uses as a name.
 #include <gtest/gtest.h>
 
+#include "helper_windows.h"
 #include "host_run.h"
 #include "private_x_server.h"
 #include "subprocess.h"

@@ -3,6 +3,7 @@
 
 #include "gl_driver.h"
 #include "gl_window.h"
+#include "helper_windows.h"
 #include "host_run.h"
 #include "imgui_drawing_area.h"
 #include "mirtel/ui/tray_menu_view.h"
