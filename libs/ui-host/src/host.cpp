@@ -13,9 +13,9 @@ namespace mirtel::ui_host {
 
 namespace {
 
-WindowFrame frame_of(x11::Monitor const& monitor) {
-    return {static_cast<double>(monitor.x), static_cast<double>(monitor.y), static_cast<double>(monitor.width),
-            static_cast<double>(monitor.height)};
+WindowFrame frame_of(x11::Monitor const& area) {
+    return {static_cast<double>(area.x), static_cast<double>(area.y), static_cast<double>(area.width),
+            static_cast<double>(area.height)};
 }
 
 } // namespace
@@ -30,7 +30,7 @@ support::Result<std::unique_ptr<Host>> Host::create(X11Host& x11, GlxVisual cons
                                                     ui::InterfaceTexts const& texts,
                                                     std::future<std::unique_ptr<ImFontAtlas>> baking) {
     std::unique_ptr<GlWindow> overlay =
-        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, x11::WindowType::Dock, frame_of(x11.primary_monitor()),
+        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, x11::WindowType::Dock, frame_of(x11.primary_area()),
                                     texts.overlay_title, ui::helper_faces, std::move(baking)));
     // Without a compositing manager it stays hidden; the first frame says why.
     if (x11.compositing_manager_runs())
@@ -69,7 +69,7 @@ RedrawDelay Host::frame(double time) {
         load_mascot();
     if (parked_ && !showing)
         return no_redraw;
-    WindowFrame const display = frame_of(x11_.primary_monitor());
+    WindowFrame const display = frame_of(x11_.primary_area());
     if (overlay_->frame() != display)
         overlay_->set_frame(display);
     parked_ = false;

@@ -16,7 +16,7 @@
 
 namespace mirtel::ui_host {
 
-// The helper on the X display: one window over the primary monitor showing
+// The helper on the X display: one window over the primary area showing
 // the whole scene (the dimming, the target's marks, the mascot and the
 // speech panel), drawn as one frame and presented at once, so that the
 // screen never shows the mascot without its panel or a panel of another
@@ -36,7 +36,7 @@ public:
     Host& operator=(Host const&) = delete;
 
     // Paints the frame at `time` (seconds since the host started): the
-    // overlay follows the primary monitor, the panel is drawn over it where
+    // overlay follows the primary area, the panel is drawn over it where
     // the staging puts it, and the window's input area follows the panel.
     // Gives the redraw the scene asks for.
     RedrawDelay frame(double time);
