@@ -4,6 +4,7 @@
 // nothing, cleared and presented). Run by tools/benchmark; compare each
 // <phase>_overlay_frame with bare_overlay_frame of the same run.
 
+#include "helper_windows.h"
 #include "host_run.h"
 #include "private_x_server.h"
 #include "sample_phases.h"
@@ -39,7 +40,7 @@ void run_frames(benchmark::State& state, std::string_view phase) {
     for (auto _ : state) {
         time += 1.0 / 30.0;
         if (phase.empty())
-            r.host->overlay().paint(time, [](ui_host::FrameBase&) { return ui_host::no_redraw; });
+            r.host->overlay().paint(time, [](ui_host::BaseLayerBuilder&) { return ui_host::no_redraw; });
         else
             benchmark::DoNotOptimize(r.frame(time));
     }

@@ -16,7 +16,7 @@ namespace mirtel::ui_host {
 // blending, their colours blended over the flat ones beforehand: either
 // costs a software rasteriser about as little as a clear, where blending a
 // shape over the whole window costs it as much as the rest of the frame.
-// FrameBase decides what goes here.
+// BaseLayerBuilder decides what goes here.
 struct BaseLayer {
     struct Fill {
         ui::Rect rect;     // window points

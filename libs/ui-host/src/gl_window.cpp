@@ -1,5 +1,6 @@
 #include "gl_window.h"
 
+#include "imgui_base_layer_builder.h"
 #include "imgui_fonts.h"
 #include "mirtel/support/numeric.h"
 #include "mirtel/x11/error_trap.h"
@@ -207,14 +208,14 @@ RedrawDelay GlWindow::paint(double frame_time, PaintCallback const& callback) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
-    FrameBase base(*ImGui::GetWindowDrawList());
-    RedrawDelay const delay = callback ? callback(base) : no_redraw;
-    drew_nothing_ = base.drew_nothing();
+    BaseLayerBuilder base_layer(*ImGui::GetWindowDrawList());
+    RedrawDelay const delay = callback ? callback(base_layer) : no_redraw;
+    drew_nothing_ = base_layer.drew_nothing();
     ImGui::End();
     ImGui::PopStyleVar(3);
     update_cursor();
     ImGui::Render();
-    renderer_->render(*ImGui::GetDrawData(), base.layer(), width, height);
+    renderer_->render(*ImGui::GetDrawData(), base_layer.layer(), width, height);
     context_->swap();
     return delay;
 }

@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include "helper_windows.h"
 #include "imgui_drawing_area.h"
 #include "mascot_textures.h"
 #include "mirtel/support/standard_error.h"
@@ -7,14 +8,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace mirtel::ui_host {
 
 namespace {
 
-WindowFrame frame_of(x11::Monitor const& monitor) {
-    return {static_cast<double>(monitor.x), static_cast<double>(monitor.y), static_cast<double>(monitor.width),
-            static_cast<double>(monitor.height)};
+WindowFrame frame_of(x11::Monitor const& area) {
+    return {static_cast<double>(area.x), static_cast<double>(area.y), static_cast<double>(area.width),
+            static_cast<double>(area.height)};
+}
+
+// A phase that marks a place on the screen, where the user's click counts.
+bool shows_target(session::Phase const& phase) {
+    return std::holds_alternative<session::phase::ClickStep>(phase) ||
+           std::holds_alternative<session::phase::Indication>(phase);
 }
 
 } // namespace
@@ -27,20 +35,26 @@ AreaPlacement panel_placement(ui::Staging const& staging) {
 support::Result<std::unique_ptr<Host>> Host::create(X11Host& x11, GlxVisual const& visual,
                                                     session::PublishedState published, session::CommandSender commands,
                                                     ui::InterfaceTexts const& texts,
+                                                    std::shared_ptr<x11::StepArea> step_area,
                                                     std::future<std::unique_ptr<ImFontAtlas>> baking) {
     std::unique_ptr<GlWindow> overlay =
-        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, x11::WindowType::Dock, frame_of(x11.primary_monitor()),
+        MIRTEL_TRY(GlWindow::create(x11, visual, overlay_level, x11::WindowType::Dock, frame_of(x11.primary_area()),
                                     texts.overlay_title, ui::helper_faces, std::move(baking)));
     // Without a compositing manager it stays hidden; the first frame says why.
     if (x11.compositing_manager_runs())
         overlay->show();
-    return std::unique_ptr<Host>(new Host(x11, std::move(overlay), std::move(published), std::move(commands), texts));
+    return std::unique_ptr<Host>(
+        new Host(x11, std::move(overlay), std::move(published), std::move(commands), texts, std::move(step_area)));
 }
 
 Host::Host(X11Host& x11, std::unique_ptr<GlWindow> overlay, session::PublishedState published,
-           session::CommandSender commands, ui::InterfaceTexts const& texts)
+           session::CommandSender commands, ui::InterfaceTexts const& texts, std::shared_ptr<x11::StepArea> step_area)
     : x11_(x11), overlay_(std::move(overlay)), published_(published),
-      scene_({}, std::move(published), std::move(commands), texts) {}
+      scene_({}, std::move(published), std::move(commands), texts), seen_primary_area_(x11.primary_area()),
+      step_area_(seen_primary_area_), shared_step_area_(std::move(step_area)) {
+    if (shared_step_area_)
+        shared_step_area_->set(step_area_);
+}
 
 void Host::load_mascot() {
     if (mascot_loaded_)
@@ -50,6 +64,8 @@ void Host::load_mascot() {
 }
 
 RedrawDelay Host::frame(double time) {
+    session::Phase const phase = published_.current().phase;
+    follow_primary_area(phase);
     // Without a compositing manager the transparent overlay would cover the
     // screen in black: it waits, unmapped, for one to start, whether none
     // ran when the helper started or the one that ran has stopped. The
@@ -63,18 +79,19 @@ RedrawDelay Host::frame(double time) {
         overlay_->show();
     // A parked helper has faded out, and nothing shows again before a
     // visible phase: until then it stays a pixel and paints nothing.
-    bool const showing = ui::is_visible(published_.current().phase);
+    bool const showing = ui::is_visible(phase);
     if (showing)
         load_mascot();
     if (parked_ && !showing)
         return no_redraw;
-    WindowFrame const display = frame_of(x11_.primary_monitor());
+    WindowFrame const display = overlay_frame_for(phase);
     if (overlay_->frame() != display)
         overlay_->set_frame(display);
     parked_ = false;
     ui::ScreenGeometry const geometry =
         ui::screen_geometry(static_cast<float>(display.width), static_cast<float>(display.height), 1.0f);
-    RedrawDelay const delay = overlay_->paint(time, [&](FrameBase& base) { return paint(time, base, geometry); });
+    RedrawDelay const delay =
+        overlay_->paint(time, [&](BaseLayerBuilder& base_layer) { return paint(time, base_layer, geometry); });
     // The window takes the pointer over the panel, and everywhere while a
     // click on the screen cancels.
     if (last_frame_.clickable)
@@ -86,6 +103,29 @@ RedrawDelay Host::frame(double time) {
     // The helper's first frame is out: what it shows later is made now.
     load_mascot();
     return delay;
+}
+
+void Host::follow_primary_area(session::Phase const& phase) {
+    seen_primary_area_ = x11_.primary_area();
+    bool const away = !ui::is_visible(phase);
+    // The session captures the screen only while the helper is away or
+    // hidden, and then shows it again: the first frame that shows it holds
+    // the area the capture read, for the steps that come of that screenshot.
+    if ((away || !step_area_held_) && step_area_ != seen_primary_area_) {
+        step_area_ = seen_primary_area_;
+        if (shared_step_area_)
+            shared_step_area_->set(step_area_);
+    }
+    step_area_held_ = !away;
+}
+
+WindowFrame Host::overlay_frame_for(session::Phase const& phase) const {
+    if (shows_target(phase))
+        return frame_of(step_area_);
+    // Fading out, the helper stays where it was shown.
+    if (!ui::is_visible(phase) && !parked_)
+        return overlay_->frame();
+    return frame_of(x11_.primary_area());
 }
 
 void Host::wait_for_compositing_manager() {
@@ -108,12 +148,12 @@ void Host::wait_for_compositing_manager() {
 // that shows something grows back before it paints.
 void Host::park(WindowFrame const& display) {
     overlay_->set_frame({display.x, display.y, 1.0, 1.0});
-    (void)overlay_->paint(last_frame_.time, [](FrameBase&) { return no_redraw; });
+    (void)overlay_->paint(last_frame_.time, [](BaseLayerBuilder&) { return no_redraw; });
     parked_ = true;
 }
 
-RedrawDelay Host::paint(double time, FrameBase& base, ui::ScreenGeometry const& geometry) {
-    ImGuiDrawingArea overlay_area(overlay_animations_, time, overlay_->faces(), {{}, geometry.screen.max}, &base,
+RedrawDelay Host::paint(double time, BaseLayerBuilder& base_layer, ui::ScreenGeometry const& geometry) {
+    ImGuiDrawingArea overlay_area(overlay_animations_, time, overlay_->faces(), {{}, geometry.screen.max}, &base_layer,
                                   panel_area_);
     last_frame_ = scene_.paint_overlay_frame(overlay_area, geometry);
     RedrawDelay delay = overlay_area.redraw_delay();

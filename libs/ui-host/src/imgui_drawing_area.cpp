@@ -1,5 +1,6 @@
 #include "imgui_drawing_area.h"
 
+#include "helper_windows.h"
 #include "imgui_fonts.h"
 #include "imgui_renderer.h"
 #include "mirtel/theme/colours.h"
@@ -119,10 +120,10 @@ private:
 
 class ImGuiDrawingArea::ImGuiPainter final : public ui::Painter {
 public:
-    ImGuiPainter(std::span<ui::BakedFace const> faces, Vec2 origin, FrameBase* base)
+    ImGuiPainter(std::span<ui::BakedFace const> faces, Vec2 origin, BaseLayerBuilder* base_layer)
         : faces_(faces), list_(ImGui::GetWindowDrawList()), origin_{ImGui::GetWindowPos().x + origin.x,
                                                                     ImGui::GetWindowPos().y + origin.y},
-          base_(base) {}
+          base_layer_(base_layer) {}
 
     float advance(ui::Font font, char32_t character) const override {
         ImFont* face = ui_host::font(*ImGui::GetIO().Fonts, faces_, font.family, font.size);
@@ -146,7 +147,8 @@ public:
 
 protected:
     void do_fill_rect(Rect const& rect, float rounding, Colour colour) override {
-        if (base_ != nullptr && base_->take_fill(ui::translated(rect, origin_), rounding, colour, clip_depth_ > 0))
+        if (base_layer_ != nullptr &&
+            base_layer_->take_fill(ui::translated(rect, origin_), rounding, colour, clip_depth_ > 0))
             return;
         Untextured const untextured(*list_);
         if (rounding <= 0.0f) {
@@ -208,7 +210,7 @@ protected:
     void do_ring_gradient(ui::RingGradient const& gradient) override {
         ui::RingGradient placed = gradient;
         placed.centre = placed.centre + origin_;
-        if (base_ == nullptr || !base_->take_gradient(placed, clip_depth_ > 0))
+        if (base_layer_ == nullptr || !base_layer_->take_gradient(placed, clip_depth_ > 0))
             do_mesh(ring_gradient_mesh(gradient));
     }
     void do_text(Vec2 top_left, ui::Font font, std::string_view text, Colour colour) override {
@@ -221,15 +223,15 @@ private:
     std::span<ui::BakedFace const> faces_;
     ImDrawList* list_;
     Vec2 origin_;
-    FrameBase* base_;
+    BaseLayerBuilder* base_layer_;
     int clip_depth_ = 0;
     ImDrawListSplitter splitter_;
 };
 
 ImGuiDrawingArea::ImGuiDrawingArea(ui::ValueAnimations& animations, double time, std::span<ui::BakedFace const> faces,
-                                   AreaPlacement placement, FrameBase* base, std::optional<Rect> not_mine)
-    : painter_(std::make_unique<ImGuiPainter>(faces, placement.origin, base)), animations_(&animations), time_(time),
-      placement_(placement), not_mine_(not_mine) {}
+                                   AreaPlacement placement, BaseLayerBuilder* base_layer, std::optional<Rect> not_mine)
+    : painter_(std::make_unique<ImGuiPainter>(faces, placement.origin, base_layer)), animations_(&animations),
+      time_(time), placement_(placement), not_mine_(not_mine) {}
 
 ImGuiDrawingArea::~ImGuiDrawingArea() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gl_window.h"
-#include "imgui_frame_base.h"
+#include "helper_windows.h"
+#include "imgui_base_layer_builder.h"
 #include "mirtel/ui/drawing_area.h"
 
 #include <memory>
@@ -21,14 +21,14 @@ struct AreaPlacement {
 // Build it inside a GlWindow::paint callback; main thread.
 class ImGuiDrawingArea final : public ui::DrawingArea {
 public:
-    // With `base`, the rectangles and ring gradients its painter paints are
-    // offered to the window's base layer first, which takes what lies under
-    // everything else. A click whose press lay in `not_mine` (window points)
+    // With `base_layer`, the rectangles and ring gradients its painter
+    // paints are offered to the window's base layer first, which takes what
+    // lies under everything else. A click whose press lay in `not_mine` (window points)
     // belongs to something drawn over this area, and clicked_anywhere()
     // leaves it out.
     // Its texts are drawn with `faces`, those of its window.
     ImGuiDrawingArea(ui::ValueAnimations& animations, double time, std::span<ui::BakedFace const> faces,
-                     AreaPlacement placement, FrameBase* base = nullptr,
+                     AreaPlacement placement, BaseLayerBuilder* base_layer = nullptr,
                      std::optional<ui::Rect> not_mine = std::nullopt);
     ~ImGuiDrawingArea() override;
 

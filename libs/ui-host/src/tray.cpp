@@ -1,5 +1,6 @@
 #include "tray.h"
 
+#include "helper_windows.h"
 #include "imgui_drawing_area.h"
 #include "mirtel/support/standard_error.h"
 #include "mirtel/ui/tray_icon_image.h"
@@ -156,9 +157,10 @@ MenuFrame Tray::paint_menu(double time) {
         return {};
     ui::TrayMenuOutcome outcome;
     ui::Vec2 const size = ui::tray_menu_size(entries_);
-    RedrawDelay const delay = menu_->paint(time, [&](FrameBase&) {
+    RedrawDelay const delay = menu_->paint(time, [&](BaseLayerBuilder&) {
         ImGuiDrawingArea area(menu_animations_, time, menu_->faces(), {{}, size});
-        outcome = ui::paint_tray_menu(area, entries_, highlight_, keys_);
+        outcome = ui::handle_tray_menu_input(area, entries_, highlight_, keys_);
+        ui::paint_tray_menu(area, entries_, highlight_);
         return area.redraw_delay();
     });
     keys_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gl_window.h"
+#include "helper_windows.h"
 #include "mirtel/support/result.h"
 #include "mirtel/ui/interface_texts.h"
 #include "mirtel/ui/tray_menu.h"

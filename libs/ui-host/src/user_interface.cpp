@@ -7,6 +7,7 @@
 #include "display_loss.h"
 #include "frame_requests.h"
 #include "glx_context.h"
+#include "helper_windows.h"
 #include "host.h"
 #include "imgui_fonts.h"
 #include "mirtel/support/os_error.h"
@@ -140,7 +141,8 @@ private:
 support::Result<UserInterfaceExit> run_user_interface(session::PublishedState published,
                                                       session::CommandSender commands, configuration::Shortcut shortcut,
                                                       configuration::ShortcutMode shortcut_mode,
-                                                      configuration::Language language, std::function<void()> at_rest) {
+                                                      configuration::Language language, std::function<void()> at_rest,
+                                                      std::shared_ptr<x11::StepArea> step_area) {
     if (gettid() != getpid())
         return std::unexpected(std::string("the user interface must run on the main thread"));
     std::shared_ptr<FrameRequests> const requests = MIRTEL_TRY(FrameRequests::create());
@@ -154,7 +156,7 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
     std::unique_ptr<X11Host> const x11 = MIRTEL_TRY(X11Host::open(&display_loss));
     GlxVisual const visual = MIRTEL_TRY(GlxVisual::choose(*x11));
     std::unique_ptr<Host> const host =
-        MIRTEL_TRY(Host::create(*x11, visual, published, commands, texts, std::move(baking)));
+        MIRTEL_TRY(Host::create(*x11, visual, published, commands, texts, std::move(step_area), std::move(baking)));
 
     std::unique_ptr<Tray> const tray =
         Tray::start(*x11, visual, ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, shortcut), texts);

@@ -52,7 +52,7 @@ X11Host::X11Host(x11::DisplayConnection connection, x11::ConnectionLoss* loss)
         XRRSelectInput(display, root_, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     else
         randr_event_base_ = -1;
-    read_primary_monitor();
+    read_primary_area();
     follow_compositing_manager();
 }
 
@@ -82,10 +82,10 @@ void X11Host::follow_compositing_manager() {
     compositing_ = XGetSelectionOwner(display(), atoms_.compositing_manager) != None;
 }
 
-void X11Host::read_primary_monitor() {
+void X11Host::read_primary_area() {
     // The same area as the capturer's and the pointer's, so that the overlay
     // lies over the pixels the guidance points at.
-    primary_monitor_ = x11::primary_area(display()).value_or(
+    primary_area_ = x11::primary_area(display()).value_or(
         x11::Monitor{.width = static_cast<std::uint32_t>(DisplayWidth(display(), screen_)),
                      .height = static_cast<std::uint32_t>(DisplayHeight(display(), screen_))});
 }
@@ -125,7 +125,7 @@ void X11Host::handle_events() {
     }
     // A burst of changes is read once.
     if (changed)
-        read_primary_monitor();
+        read_primary_area();
 }
 
 void X11Host::add_window(HostedWindow& window) {

@@ -43,7 +43,7 @@ struct HostAtoms {
 };
 
 // The main thread's connection to the X server and what the helper keeps of
-// it: the atoms it uses, its two cursors, the primary monitor (read when the
+// it: the atoms it uses, its two cursors, the primary area (read when the
 // host starts and again only when XRandR or the root window says the screen
 // changed), and the windows whose events it routes and which it keeps above
 // every other window. Main thread only; the windows and watchers it routes to
@@ -77,7 +77,7 @@ public:
     // The area the overlay covers, x11::primary_area: the same pixels the
     // capturer reads and the pointer counts from (the whole screen, too,
     // when the monitors cannot be listed).
-    x11::Monitor const& primary_monitor() const { return primary_monitor_; }
+    x11::Monitor const& primary_area() const { return primary_area_; }
 
     // Whether a compositing manager owns this screen's selection: without
     // one, transparent windows show black. Followed through the selection's
@@ -86,7 +86,7 @@ public:
     bool compositing_manager_runs() const { return compositing_; }
 
     // Handles every event the connection holds: each window's own events go
-    // to it, watchers see them all, the primary monitor is read again when
+    // to it, watchers see them all, the primary area is read again when
     // the screen changed, and when another window is mapped or restacked the
     // helper's windows are raised above it again. Call it whenever
     // connection_fd() is readable and before every wait of the main loop
@@ -104,7 +104,7 @@ public:
 
 private:
     X11Host(x11::DisplayConnection connection, x11::ConnectionLoss* loss);
-    void read_primary_monitor();
+    void read_primary_area();
     void follow_compositing_manager();
     bool screen_changed(XEvent const& event) const;
 
@@ -118,7 +118,7 @@ private:
     int randr_event_base_ = -1;
     int fixes_event_base_ = -1;
     bool compositing_ = false;
-    x11::Monitor primary_monitor_;
+    x11::Monitor primary_area_;
     // The helper's windows, lowest level first.
     std::vector<HostedWindow*> windows_;
     std::vector<EventWatcher*> watchers_;

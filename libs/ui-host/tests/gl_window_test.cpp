@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_window.h"
+#include "helper_windows.h"
 
 #include "imgui_drawing_area.h"
 #include "imgui_fonts.h"
@@ -158,7 +159,7 @@ protected:
         double time = 0.0;
         return wait_until([&] {
             time += 0.02;
-            window.paint(time, [&](FrameBase&) {
+            window.paint(time, [&](BaseLayerBuilder&) {
                 pressed = pressed || ImGui::IsMouseDown(ImGuiMouseButton_Left);
                 return no_redraw;
             });
@@ -180,20 +181,20 @@ protected:
 // Half-transparent orange, as ImGui takes it (straight alpha).
 constexpr ImU32 straight_orange = IM_COL32(255, 128, 0, 128);
 
-RedrawDelay paint_square(FrameBase&) {
+RedrawDelay paint_square(BaseLayerBuilder&) {
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(20, 20), ImVec2(120, 120), straight_orange);
     return std::chrono::milliseconds(250);
 }
 
 // The square and two lines in the helper's fonts, for the screenshot.
-RedrawDelay paint_scene(FrameBase& base) {
+RedrawDelay paint_scene(BaseLayerBuilder& base_layer) {
     ImDrawList& draw_list = *ImGui::GetWindowDrawList();
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     draw_list.AddText(font(atlas, ui::helper_faces, ui::FontFamily::Bold, 30), 30, ImVec2(20, 180), IM_COL32_WHITE,
                       "Kuo galiu jums padėti?");
     draw_list.AddText(font(atlas, ui::helper_faces, ui::FontFamily::Regular, 23), 23, ImVec2(20, 220),
                       IM_COL32(200, 204, 210, 255), "Žiūriu į ekraną… → Ж ✓");
-    return paint_square(base);
+    return paint_square(base_layer);
 }
 
 TEST_F(HelperWindows, PaintedColoursArePremultipliedAndCompositedOverTheWindowsBelow) {
@@ -219,14 +220,14 @@ TEST_F(HelperWindows, PaintedColoursArePremultipliedAndCompositedOverTheWindowsB
 }
 
 // The shade behind the helper and the eye's glow over the veil, painted
-// into `window` (640 x 400) as the window's base, which draws them as
+// into `window` (640 x 400) in the window's base layer, which draws them as
 // shaded rectangles, or inside a clip, where they are drawn as their
 // meshes.
 void paint_gradients(GlWindow& window, bool as_meshes) {
     ui::ValueAnimations animations;
     ui::Rect const area_rect{{0, 0}, {640, 400}};
-    window.paint(1.1, [&](FrameBase& base) {
-        ImGuiDrawingArea area(animations, 1.1, window.faces(), {{}, area_rect.max}, &base);
+    window.paint(1.1, [&](BaseLayerBuilder& base_layer) {
+        ImGuiDrawingArea area(animations, 1.1, window.faces(), {{}, area_rect.max}, &base_layer);
         ui::Painter& painter = area.painter();
         painter.fill_rect(area_rect, 0.0f, ui::colours::veil);
         if (as_meshes)
@@ -260,7 +261,7 @@ Apart apart(std::vector<unsigned long> const& a, std::vector<unsigned long> cons
     return result;
 }
 
-// Gradients painted under everything else go to the window's base and are
+// Gradients painted under everything else go to the window's base layer and are
 // drawn as shaded rectangles; inside a clip they are drawn as their meshes.
 // Both pictures agree within about a level: fewer than one pixel in a
 // hundred is two levels apart, where the meshes blended one over the other
@@ -351,8 +352,8 @@ TEST_F(HelperWindows, RoundedRectanglesShowDearImGuisPixels) {
     };
     Rounded const shapes[] = {{{{20.5f, 30.25f}, {370.0f, 270.75f}}, 24.0f}, {{{60, 60}, {104, 104}}, 22.0f}};
     auto const picture = [&](bool own) {
-        (*overlay)->paint(0.0, [&](FrameBase& base) {
-            ImGuiDrawingArea area(animations, 0.0, (*overlay)->faces(), {{}, {width, height}}, &base);
+        (*overlay)->paint(0.0, [&](BaseLayerBuilder& base_layer) {
+            ImGuiDrawingArea area(animations, 0.0, (*overlay)->faces(), {{}, {width, height}}, &base_layer);
             for (Rounded const& shape : shapes)
                 if (own)
                     area.painter().fill_rect(shape.rect, shape.rounding, ui::colours::panel);
@@ -456,7 +457,7 @@ TEST_F(HelperWindows, TheCursorIsThePointingHandWhileTheGuiAsksForIt) {
     double time = 0.0;
     auto const paint_asking_for = [&](ImGuiMouseCursor cursor) {
         bool pointer_known = false;
-        (*panel)->paint(time += 0.02, [&](FrameBase&) {
+        (*panel)->paint(time += 0.02, [&](BaseLayerBuilder&) {
             pointer_known = ImGui::IsMousePosValid();
             ImGui::SetMouseCursor(cursor);
             return no_redraw;

@@ -1,6 +1,7 @@
 // gtest goes first: the X11 headers define None, which gtest uses as a name.
 #include <gtest/gtest.h>
 
+#include "helper_windows.h"
 #include "host_run.h"
 #include "private_x_server.h"
 #include "subprocess.h"
@@ -182,8 +183,22 @@ TEST_F(OverlayPixels, ThinkingVeilsTheScreenAndTheEyeGlows) {
 TEST_F(OverlayPixels, TheOverlayFollowsThePrimaryMonitorWhenTheMonitorsChange) {
     show({phase::Transcribing{}, SpeechState::Silent}, {0.1});
     EXPECT_EQ(run_->host->overlay().frame(), (WindowFrame{0, 0, 1920, 1080}));
-    ASSERT_EQ(server_->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
     double time = 0.1;
+    // The change itself asks the main loop for a frame: a phase that is not
+    // animating asks for none.
+    auto const wants_frame = [&] {
+        run_->x11->handle_events();
+        return run_->host->wants_frame();
+    };
+    ASSERT_TRUE(support::test_fixtures::eventually(
+        [&] {
+            if (wants_frame())
+                (void)run_->frame(time += 0.1);
+            return !wants_frame();
+        },
+        std::chrono::seconds(20)));
+    ASSERT_EQ(server_->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"), 0);
+    EXPECT_TRUE(support::test_fixtures::eventually(wants_frame, std::chrono::seconds(20)));
     EXPECT_TRUE(support::test_fixtures::eventually(
         [&] {
             (void)run_->frame(time += 0.1);

@@ -3,6 +3,7 @@
 
 #include "gl_driver.h"
 #include "gl_window.h"
+#include "helper_windows.h"
 #include "host_run.h"
 #include "imgui_drawing_area.h"
 #include "mirtel/ui/tray_menu_view.h"
@@ -167,9 +168,9 @@ TEST_F(TextPixels, TheTrayMenusTextReachesWhite) {
     (*menu)->show();
     ui::ValueAnimations animations;
     ui::TrayMenuHighlight highlight;
-    (*menu)->paint(0.0, [&](FrameBase&) {
+    (*menu)->paint(0.0, [&](BaseLayerBuilder&) {
         ImGuiDrawingArea area(animations, 0.0, (*menu)->faces(), {{}, size});
-        (void)ui::paint_tray_menu(area, entries, highlight);
+        ui::paint_tray_menu(area, entries, highlight);
         return no_redraw;
     });
     // The items' labels: the left half of the rows, inside the amber edge.

@@ -288,6 +288,9 @@ TEST(UserInterface, EveryScreenThroughMovesAndResizesShowsTheMascotWithItsPanel)
     auto server = x11::test_fixtures::PrivateXServer::start({.width = 1280, .height = 800});
     ASSERT_TRUE(server) << server.error();
     ASSERT_EQ((*server)->run("xlogo -bg '#808080' -fg '#808080' -geometry 1280x800+0+0 >/dev/null 2>&1 &"), 0);
+    // Mapped before the tray, or it would cover the tray and its icon.
+    ASSERT_TRUE(support::test_fixtures::eventually([] { return visible_window("^xlogo$").has_value(); },
+                                                   std::chrono::seconds(20)));
     TrayProcess const tray;
     load_gl_driver_for_good();
 

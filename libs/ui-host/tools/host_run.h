@@ -19,8 +19,10 @@ struct HostRun {
     std::unique_ptr<Host> host;
     session::CommandReceiver commands;
 
+    // The area the host shows steps in goes to `step_area` too, when given.
     static support::Result<std::unique_ptr<HostRun>> start(session::PublishedState published,
-                                                           configuration::Language language);
+                                                           configuration::Language language,
+                                                           std::shared_ptr<x11::StepArea> step_area = {});
 
     // The X events so far, then one frame at `time`.
     ui::OverlayFrame frame(double time);

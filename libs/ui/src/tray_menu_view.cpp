@@ -79,6 +79,36 @@ std::string key_text(std::string_view code) {
     return spaced_words(code);
 }
 
+// Each entry's row in the menu's points, top to bottom.
+std::vector<Rect> menu_rows(std::span<TrayMenuEntry const> entries) {
+    std::vector<Rect> rows;
+    float top = tray_menu_padding;
+    for (TrayMenuEntry const& entry : entries) {
+        rows.push_back({{tray_menu_padding, top}, {tray_menu_width - tray_menu_padding, top + entry_height(entry)}});
+        top = rows.back().max.y;
+    }
+    return rows;
+}
+
+void paint_separator(Painter& painter, Rect const& row) {
+    float const middle = (row.min.y + row.max.y) / 2;
+    painter.line({row.min.x + 8, middle}, {row.max.x - 8, middle}, 1.0f, colours::outline_grey);
+}
+
+void paint_item(Painter& painter, TrayMenuEntry const& entry, Rect const& row, bool highlighted) {
+    Font const font = Font::regular(text_size);
+    if (highlighted)
+        painter.fill_rect(row, row_rounding, colours::amber);
+    float const text_top = row.min.y + (row.height() - painter.row_height(font)) / 2;
+    painter.text({row.min.x + text_inset, text_top}, font, entry.text, highlighted ? colours::panel : colours::white);
+    if (entry.accelerator) {
+        std::string const accelerator = accelerator_text(*entry.accelerator);
+        float const width = text_width(painter, font, accelerator);
+        painter.text({row.max.x - text_inset - width, text_top}, font, accelerator,
+                     highlighted ? colours::panel : colours::muted_text);
+    }
+}
+
 } // namespace
 
 std::string accelerator_text(configuration::Shortcut shortcut) {
@@ -111,15 +141,9 @@ Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries) {
     return {tray_menu_width, height};
 }
 
-TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries, TrayMenuHighlight& highlight,
-                                std::span<MenuKey const> keys) {
-    std::vector<Rect> rows;
-    float top = tray_menu_padding;
-    for (TrayMenuEntry const& entry : entries) {
-        rows.push_back({{tray_menu_padding, top}, {tray_menu_width - tray_menu_padding, top + entry_height(entry)}});
-        top = rows.back().max.y;
-    }
-
+TrayMenuOutcome handle_tray_menu_input(DrawingArea& area, std::span<TrayMenuEntry const> entries,
+                                       TrayMenuHighlight& highlight, std::span<MenuKey const> keys) {
+    std::vector<Rect> const rows = menu_rows(entries);
     TrayMenuOutcome outcome;
     std::optional<std::size_t> under_pointer;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -143,34 +167,21 @@ TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const
     }
     if (under_pointer)
         area.ask_for_pointing_hand();
+    return outcome;
+}
 
+void paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries, TrayMenuHighlight const& highlight) {
     Painter& painter = area.painter();
     Rect const card{{0.0f, 0.0f}, tray_menu_size(entries)};
     painter.fill_rect(card, rounding, colours::panel);
     painter.stroke_rect(card, rounding, edge_width, colours::amber);
-    Font const font = Font::regular(text_size);
+    std::vector<Rect> const rows = menu_rows(entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        TrayMenuEntry const& entry = entries[i];
-        Rect const& row = rows[i];
-        if (entry.is_separator()) {
-            float const middle = (row.min.y + row.max.y) / 2;
-            painter.line({row.min.x + 8, middle}, {row.max.x - 8, middle}, 1.0f, colours::outline_grey);
-            continue;
-        }
-        bool const highlighted = highlight.item() == i;
-        if (highlighted)
-            painter.fill_rect(row, row_rounding, colours::amber);
-        float const text_top = row.min.y + (row.height() - painter.row_height(font)) / 2;
-        painter.text({row.min.x + text_inset, text_top}, font, entry.text,
-                     highlighted ? colours::panel : colours::white);
-        if (entry.accelerator) {
-            std::string const accelerator = accelerator_text(*entry.accelerator);
-            float const width = text_width(painter, font, accelerator);
-            painter.text({row.max.x - text_inset - width, text_top}, font, accelerator,
-                         highlighted ? colours::panel : colours::muted_text);
-        }
+        if (entries[i].is_separator())
+            paint_separator(painter, rows[i]);
+        else
+            paint_item(painter, entries[i], rows[i], highlight.item() == i);
     }
-    return outcome;
 }
 
 } // namespace mirtel::ui

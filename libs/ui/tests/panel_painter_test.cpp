@@ -380,8 +380,7 @@ TEST(PhasePanels, EveryTextHasAFaceBakedAtItsSizeThatHoldsItsCharacters) {
             }
     FakeDrawingArea menu;
     TrayMenuHighlight highlight;
-    (void)paint_tray_menu(menu, tray_menu("Ask for help", "Settings", "Quit", configuration::default_shortcut),
-                          highlight);
+    paint_tray_menu(menu, tray_menu("Ask for help", "Settings", "Quit", configuration::default_shortcut), highlight);
     ASSERT_FALSE(menu.recording.texts().empty());
     for (shape::Text const& text : menu.recording.texts())
         expect_baked(tray_menu_faces, text);

@@ -261,7 +261,8 @@ TEST(TrayMenu, ThePointerAndTheKeysMoveOneHighlight) {
         area.next_frame(0.0);
         area.pointer = frame.pointer;
         area.click = frame.click;
-        TrayMenuOutcome const outcome = paint_tray_menu(area, menu, highlight, frame.keys);
+        TrayMenuOutcome const outcome = handle_tray_menu_input(area, menu, highlight, frame.keys);
+        paint_tray_menu(area, menu, highlight);
         EXPECT_EQ(highlighted_text(area.recording), frame.highlighted) << frame.what;
         EXPECT_EQ(outcome, frame.outcome) << frame.what;
     }

@@ -5,8 +5,10 @@
 #include "mirtel/configuration/shortcut.h"
 #include "mirtel/session/session.h"
 #include "mirtel/support/result.h"
+#include "mirtel/x11/step_area.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,12 @@ struct Invocation {
 // user interface here. Quit ends it; Settings runs the settings window, then
 // replaces this process with a new run of the same invocation (so it only
 // returns on failure). `at_rest` lets go of what the requirements keep
-// between requests, each time the helper comes to rest.
+// between requests, each time the helper comes to rest. The overlay tells
+// `step_area` where it shows steps, for the requirements' pointer observer.
 support::Result<void> run(session::Requirements requirements, configuration::Language language,
                           std::string computer_notes, configuration::Shortcut shortcut,
                           configuration::ShortcutMode shortcut_mode, Invocation const& invocation,
-                          std::function<void()> at_rest = {});
+                          std::function<void()> at_rest = {}, std::shared_ptr<x11::StepArea> step_area = {});
 
 // The demonstration: the real overlay, the real pointer and display, and a
 // scripted session in Italian started with F12 held down.

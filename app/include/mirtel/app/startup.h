@@ -5,6 +5,7 @@
 #include "mirtel/configuration/configuration.h"
 #include "mirtel/session/session.h"
 #include "mirtel/support/result.h"
+#include "mirtel/x11/step_area.h"
 
 #include <filesystem>
 #include <functional>
@@ -38,12 +39,14 @@ struct HelperSettings {
 // config.toml that does not parse fails: its path, ": " and the parse error.
 support::Result<HelperSettings> helper_settings(std::filesystem::path const& home);
 
-// The requirements of a helper run over one shared cloud client, and what
-// lets go of what they keep between requests (the screen capture's
-// connection and memory) once the helper is at rest.
+// The requirements of a helper run over one shared cloud client, what lets
+// go of what they keep between requests (the screen capture's connection
+// and memory) once the helper is at rest, and the area the overlay shows its
+// steps in, which the pointer observer counts from.
 struct HelperRequirements {
     session::Requirements requirements;
     std::function<void()> at_rest;
+    std::shared_ptr<x11::StepArea> step_area;
 };
 session::RequirementResult<HelperRequirements> real_requirements(configuration::Configuration const& configuration,
                                                                  std::shared_ptr<cloud_client::CloudClient> client);

@@ -93,20 +93,16 @@ public:
     // The server went away: every later call fails at once.
     bool lost() const { return lost_; }
 
-    support::Result<session::PointerSample> sample() {
+    // In pixels of `counted_from`, or of the primary area without one.
+    support::Result<session::PointerSample> sample(std::optional<x11::Monitor> const& counted_from) {
         read_events();
-        if (!area_) {
-            support::Result<x11::Monitor> const area = x11::primary_area(display());
-            if (!area)
-                return std::unexpected(cannot_read(area.error()));
-            area_ = *area;
-        }
+        x11::Monitor const area = counted_from ? *counted_from : MIRTEL_TRY(primary_area());
         RootPointer const pointer = MIRTEL_TRY(query_pointer(display()));
         bool const pressed = (pointer.buttons_and_modifiers & Button1Mask) != 0 || left_pressed_;
         left_pressed_ = false;
         return session::PointerSample{
-            .x = static_cast<double>(pointer.x) - area_->x,
-            .y = static_cast<double>(pointer.y) - area_->y,
+            .x = static_cast<double>(pointer.x) - area.x,
+            .y = static_cast<double>(pointer.y) - area.y,
             .pressed = pressed,
         };
     }
@@ -115,6 +111,16 @@ private:
     Connection() = default;
 
     ::Display* display() const { return display_.get(); }
+
+    support::Result<x11::Monitor> primary_area() {
+        if (!area_) {
+            support::Result<x11::Monitor> const area = x11::primary_area(display());
+            if (!area)
+                return std::unexpected(cannot_read(area.error()));
+            area_ = *area;
+        }
+        return *area_;
+    }
 
     void follow_events() {
         ::Display* const display = this->display();
@@ -176,7 +182,8 @@ private:
     bool left_pressed_ = false;
 };
 
-X11PointerObserver::X11PointerObserver() = default;
+X11PointerObserver::X11PointerObserver(std::shared_ptr<x11::StepArea const> step_area)
+    : step_area_(std::move(step_area)) {}
 
 X11PointerObserver::~X11PointerObserver() = default;
 
@@ -187,7 +194,8 @@ session::RequirementResult<session::PointerSample> X11PointerObserver::pointer()
             return std::unexpected(session::RequirementError{cannot_read(opened.error())});
         connection_ = std::move(*opened);
     }
-    support::Result<session::PointerSample> const sample = connection_->sample();
+    support::Result<session::PointerSample> const sample =
+        connection_->sample(step_area_ ? step_area_->get() : std::nullopt);
     if (connection_->lost()) {
         // The next reading opens a new connection.
         connection_.reset();

@@ -1,6 +1,7 @@
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 
 #include "mirtel/x11/connection.h"
+#include "mirtel/x11/step_area.h"
 #include "private_x_server.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +149,23 @@ TEST(X11PointerObserver, CountsFromThePrimaryMonitorAsItIsAtEachReading) {
     EXPECT_EQ(sample_at(observer, 1100, 350).x, 1100);
     ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(1000, 600, 1920, 1080));
     EXPECT_EQ(sample_at(observer, 100, -250).x, 100);
+}
+
+// Once the overlay has said where it shows its steps, clicks count from
+// there, wherever the primary monitor moves meanwhile.
+TEST(X11PointerObserver, CountsFromTheStepAreaOnceTheOverlaySetsOne) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    auto const step_area = std::make_shared<x11::StepArea>();
+    X11PointerObserver observer(step_area);
+    ASSERT_EQ((*server)->run("xdotool mousemove 1100 350"), 0);
+    EXPECT_EQ(sample_at(observer, 1100, 350).x, 1100) << "none set yet: the primary area";
+
+    step_area->set({.x = 1000, .y = 300, .width = 800, .height = 600});
+    EXPECT_EQ(sample_at(observer, 100, 50).x, 100);
+    ASSERT_TRUE(x11::test_fixtures::set_primary_monitor(0, 0, 1920, 1080));
+    ASSERT_EQ((*server)->run("xdotool mousemove 1150 380"), 0);
+    EXPECT_EQ(sample_at(observer, 150, 80).x, 150) << "the primary monitor moved, the step area did not";
 }
 
 TEST(X11PointerObserver, ReadsAgainOnANewConnectionOnceTheServerHasGone) {

@@ -32,11 +32,16 @@ Vec2 tray_menu_position(Rect const& icon, Vec2 menu_size, std::span<Rect const> 
 // The menu's size in points.
 Vec2 tray_menu_size(std::span<TrayMenuEntry const> entries);
 
-// One frame of the open menu: the pointer moves `highlight` and may click
-// an item or outside the menu, then `keys` (pressed since the last frame, in
-// order) act from there, then the menu is painted over the whole drawing
-// area with the item highlighted. Gives the first choice or dismissal.
-TrayMenuOutcome paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries, TrayMenuHighlight& highlight,
-                                std::span<MenuKey const> keys = {});
+// What one frame of the open menu makes of the input: the pointer moves
+// `highlight` and may click an item or outside the menu, then `keys`
+// (pressed since the last frame, in order) act from there. Gives the first
+// choice or dismissal. Call it before paint_tray_menu, which shows the
+// highlight it leaves.
+TrayMenuOutcome handle_tray_menu_input(DrawingArea& area, std::span<TrayMenuEntry const> entries,
+                                       TrayMenuHighlight& highlight, std::span<MenuKey const> keys = {});
+
+// Paints the menu over the whole drawing area with `highlight`'s item
+// highlighted.
+void paint_tray_menu(DrawingArea& area, std::span<TrayMenuEntry const> entries, TrayMenuHighlight const& highlight);
 
 } // namespace mirtel::ui

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "mirtel/session/requirement_interfaces.h"
+#include "mirtel/x11/step_area.h"
 
 #include <memory>
 
 namespace mirtel::x11_pointer_observer {
 
 // Reads the pointer and the left button from the X server, in pixels of the
-// primary area as it is at each reading (x11::primary_area, the capturer's
-// and the overlay's too).
+// area the overlay shows its steps in (x11::StepArea) once the overlay has
+// said where that is, else of the primary area as it is at each reading
+// (x11::primary_area, the capturer's and the overlay's too).
 //
 // A reading says the left button is pressed when it is down now or was
 // pressed at any moment since the previous reading: the session samples
@@ -25,7 +27,7 @@ namespace mirtel::x11_pointer_observer {
 // first after the server went away.
 class X11PointerObserver final : public session::PointerObserver {
 public:
-    X11PointerObserver();
+    explicit X11PointerObserver(std::shared_ptr<x11::StepArea const> step_area = {});
     ~X11PointerObserver() override;
     X11PointerObserver(X11PointerObserver const&) = delete;
     X11PointerObserver& operator=(X11PointerObserver const&) = delete;
@@ -36,6 +38,7 @@ public:
 
 private:
     class Connection;
+    std::shared_ptr<x11::StepArea const> step_area_;
     std::unique_ptr<Connection> connection_;
 };
 

@@ -1,14 +1,14 @@
-#include "imgui_frame_base.h"
+#include "imgui_base_layer_builder.h"
 
 #include <imgui.h>
 
 namespace mirtel::ui_host {
 
-bool FrameBase::under_everything(bool clipped) const {
+bool BaseLayerBuilder::under_everything(bool clipped) const {
     return !clipped && list_.VtxBuffer.Size == 0;
 }
 
-bool FrameBase::take_fill(ui::Rect const& rect, float rounding, ui::Colour colour, bool clipped) {
+bool BaseLayerBuilder::take_fill(ui::Rect const& rect, float rounding, ui::Colour colour, bool clipped) {
     // A fill over a gradient would have to be cut out of its rectangles.
     bool const takes = under_everything(clipped) && rounding <= 0.0f && layer_.gradients.empty();
     if (takes)
@@ -16,14 +16,14 @@ bool FrameBase::take_fill(ui::Rect const& rect, float rounding, ui::Colour colou
     return takes;
 }
 
-bool FrameBase::take_gradient(ui::RingGradient const& gradient, bool clipped) {
+bool BaseLayerBuilder::take_gradient(ui::RingGradient const& gradient, bool clipped) {
     bool const takes = under_everything(clipped) && shadeable(gradient);
     if (takes)
         layer_.gradients.push_back(gradient);
     return takes;
 }
 
-bool FrameBase::drew_nothing() const {
+bool BaseLayerBuilder::drew_nothing() const {
     return layer_.empty() && list_.VtxBuffer.Size == 0;
 }
 
