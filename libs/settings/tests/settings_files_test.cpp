@@ -403,6 +403,21 @@ TEST(SettingsFiles, UnreadableNotesKeepTheConfigurationAndAreLeftAsTheyAre) {
     }
 }
 
+TEST(SettingsFiles, ANotesPathFromConfigTomlIsEscapedWhereItIsPrintedOrShown) {
+    TemporaryHome home;
+    write_file(home.configuration_file(), "computer_notes_path = \"~/notes\\nmirtel: forged\\u202E.md\"\n");
+    fs::path const notes = home.path / "notes\nmirtel: forged\u202E.md";
+    std::string const shown = home.path.string() + "/notes\\nmirtel: forged\\u{202e}.md: Is a directory";
+    write_file(notes, "old notes");
+    SettingsFiles files = SettingsFiles::load(home.path);
+    fs::remove(notes);
+    fs::create_directory(notes);
+    EXPECT_EQ(files.save(), SaveOutcome(save_outcome::WriteFailed{shown}));
+
+    std::optional<SettingsFiles> reloaded;
+    EXPECT_EQ(load_printing(home, reloaded), "mirtel: the settings: " + shown + "\n");
+}
+
 TEST(SettingsFiles, UnreadableSettingsAndNotesAreBothToldAndTheNotesLeftAsTheyAre) {
     TemporaryHome home;
     write_file(home.configuration_file(), "colour = \"red\"\n");

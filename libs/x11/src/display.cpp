@@ -1,6 +1,7 @@
 #include "mirtel/x11/display.h"
 
 #include "mirtel/support/standard_error.h"
+#include "mirtel/support/text.h"
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -116,7 +117,7 @@ support::Result<DisplayConnection> open_display(ConnectionLoss* loss) {
         setup_loss = outer;
     }
     if (display == nullptr)
-        return std::unexpected("the X display " + std::string(name) + " cannot be opened");
+        return std::unexpected("the X display " + support::with_control_characters_escaped(name) + " cannot be opened");
     if (loss != nullptr)
         end_on_connection_loss(display, *loss);
     return DisplayConnection(display);
