@@ -96,7 +96,10 @@ bool lock_exclusively(int fd, bool wait) {
 // (Leftovers of saves made before the mark, ".name.XXXXXX", cannot be told
 // from such files and stay.)
 std::string temporary_pattern(std::filesystem::path const& file_name) {
-    return "." + file_name.string() + ".mirtel-tmp-XXXXXX";
+    std::string pattern = ".";
+    pattern += file_name.string();
+    pattern += ".mirtel-tmp-XXXXXX";
+    return pattern;
 }
 
 bool is_temporary_of(std::string_view name, std::string_view pattern) {

@@ -31,11 +31,10 @@ enum class Escapes {
     control_characters, // these alone
 };
 
-// The text with the escapes of quoted(): control characters as \n, \r, \t,
-// \0 or \u{1b}, bidirectional controls as \u{202e}, bytes that are not
-// UTF-8 as \xff.
-std::string escaped(std::string_view text, Escapes escapes) {
-    std::string out;
+// Appends the text with the escapes of quoted(): control characters as \n,
+// \r, \t, \0 or \u{1b}, bidirectional controls as \u{202e}, bytes that
+// are not UTF-8 as \xff.
+void append_escaped(std::string& out, std::string_view text, Escapes escapes) {
     for (std::size_t position = 0; position < text.size();) {
         DecodedScalar const decoded = decode_utf8(text, position);
         if (!decoded.well_formed) {
@@ -68,7 +67,6 @@ std::string escaped(std::string_view text, Escapes escapes) {
         }
         position += decoded.length;
     }
-    return out;
 }
 
 } // namespace
@@ -110,12 +108,20 @@ std::string_view trim_white_space(std::string_view text) {
     return text;
 }
 
+// Texts are appended, not added with "..." + text: GCC 12 takes
+// operator+(char const*, std::string&&) for overlapping copies (-Wrestrict)
+// in optimised builds.
 std::string quoted(std::string_view text) {
-    return "\"" + escaped(text, Escapes::quoted) + "\"";
+    std::string out = "\"";
+    append_escaped(out, text, Escapes::quoted);
+    out += '"';
+    return out;
 }
 
 std::string with_control_characters_escaped(std::string_view text) {
-    return escaped(text, Escapes::control_characters);
+    std::string out;
+    append_escaped(out, text, Escapes::control_characters);
+    return out;
 }
 
 std::string path_text(std::filesystem::path const& path) {
@@ -123,7 +129,12 @@ std::string path_text(std::filesystem::path const& path) {
 }
 
 std::string expected_one_of(std::span<std::string_view const> texts) {
-    auto backquoted = [](std::string_view text) { return "`" + std::string(text) + "`"; };
+    auto backquoted = [](std::string_view text) {
+        std::string out = "`";
+        out += text;
+        out += '`';
+        return out;
+    };
     if (texts.size() == 1)
         return backquoted(texts[0]);
     if (texts.size() == 2)
