@@ -15,6 +15,7 @@
 #include "mirtel/settings/settings_window.h"
 #include "mirtel/support/file_access.h"
 #include "mirtel/support/standard_error.h"
+#include "mirtel/support/text.h"
 #include "mirtel/system_clock/system_clock.h"
 #include "mirtel/system_voice_speech_synthesizer/system_voice_speech_synthesizer.h"
 #include "mirtel/x11/instance_claim.h"
@@ -116,7 +117,7 @@ support::Result<HelperSettings> helper_settings(std::filesystem::path const& hom
     support::Result<configuration::Configuration> configuration =
         configuration::Configuration::parse(text_or_empty(configuration_path), home);
     if (!configuration)
-        return std::unexpected(configuration_path.string() + ": " + configuration.error());
+        return std::unexpected(support::path_text(configuration_path) + ": " + configuration.error());
     std::string notes = text_or_empty(configuration->computer_notes_path);
     return HelperSettings{std::move(*configuration), std::move(notes)};
 }

@@ -12,6 +12,7 @@
 
 #include "mirtel/cloud_speech_synthesizer/cloud_speech_synthesizer.h"
 #include "mirtel/support/file_access.h"
+#include "mirtel/support/text.h"
 #include "mirtel/system_voice_speech_synthesizer/system_voice_speech_synthesizer.h"
 
 #include <X11/Xlib.h>
@@ -55,7 +56,8 @@ struct Outcome {
 };
 
 // Runs mirtel with `arguments` and this process's environment changed by
-// `settings` ("NAME=value" sets, "NAME" removes), without a display.
+// `settings` ("NAME=value" sets, "NAME" removes), without a display unless
+// `settings` name one.
 Outcome run_mirtel(std::vector<std::string> const& arguments, std::vector<std::string> settings) {
     settings.push_back("DISPLAY");
     support::test_fixtures::TemporaryDirectory const directory("mirtel-start-log");
@@ -214,6 +216,81 @@ TEST(Startup, MessagesEchoOutsideTextWithItsControlCharactersEscaped) {
         EXPECT_EQ(outcome.exit_code, 1);
         EXPECT_FALSE(has_control_characters(outcome.standard_error)) << outcome.standard_error;
         EXPECT_NE(outcome.standard_error.find(c.shown), std::string::npos) << outcome.standard_error;
+    }
+}
+
+// Whether `text` holds one of Unicode's bidirectional controls, which would
+// reorder what a terminal shows after it.
+bool has_bidirectional_controls(std::string_view text) {
+    std::string_view const controls[] = {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066",
+                                         "\u2067", "\u2068", "\u2069", "\u200E", "\u200F", "\u061C"};
+    return std::ranges::any_of(controls, [&](std::string_view c) { return text.find(c) != std::string_view::npos; });
+}
+
+// A line feed or a bidirectional control in outside text (DISPLAY, the home
+// directory's name, config.toml) is escaped: no outside text starts a line
+// that reads as Mirtel's own, or reorders one; a message's own lines stay.
+TEST(Startup, OutsideTextCanNeitherStartALineNorReorderOne) {
+    struct Case {
+        char const* name;
+        std::vector<std::string> arguments;
+        std::string display;
+        std::string home_name;
+        std::string configuration;
+        std::size_t line_count; // of lines that begin "mirtel: "
+        std::string shown;      // in what standard error shows, "{home}" for the home's path
+    };
+    std::string const forged = "\nmirtel: the display went away";
+    std::string const escaped = "\\nmirtel: the display went away";
+    Case const cases[] = {
+        {"DISPLAY in the demonstration",
+         {"--demo"},
+         ":9999" + forged + "\u202E",
+         "ada",
+         "",
+         1,
+         "mirtel: the primary display cannot be detected: the X display :9999" + escaped +
+             "\\u{202e} cannot be opened\n"},
+        {"DISPLAY in the helper",
+         {},
+         ":9999\u2067" + forged,
+         "ada",
+         "",
+         2,
+         "mirtel: the primary display cannot be detected: the X display :9999\\u{2067}" + escaped +
+             " cannot be opened\n"},
+        {"the home directory's name",
+         {},
+         ":9999",
+         "ada" + forged + "\u2066",
+         "language = \n",
+         2,
+         "mirtel: {home}/.config/mirtel/config.toml: TOML parse error at line 1, column 12\n  |\n1 | language = \n"},
+        {"a line of config.toml",
+         {},
+         ":9999",
+         "ada",
+         "language = \"it\"\u202E\u200F x\n",
+         2,
+         "\n1 | language = \"it\"\\u{202e}\\u{200f} x\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::test_fixtures::TemporaryDirectory const directory("mirtel-echo");
+        std::filesystem::path const home = directory.path() / c.home_name;
+        std::filesystem::create_directories(home / ".config/mirtel");
+        std::ofstream(home / ".config/mirtel/account.json") << account;
+        std::ofstream(home / ".config/mirtel/config.toml") << c.configuration;
+        Outcome const outcome =
+            run_mirtel(c.arguments, {"DISPLAY=" + c.display, "HOME=" + home.string(),
+                                     "MIRTEL_API_BASE_URL=" + unreachable, "MIRTEL_AUTH_BASE_URL=" + unreachable});
+        EXPECT_EQ(outcome.exit_code, 1);
+        EXPECT_EQ(mirtel_lines(outcome.standard_error).size(), c.line_count) << outcome.standard_error;
+        EXPECT_FALSE(has_bidirectional_controls(outcome.standard_error)) << outcome.standard_error;
+        std::string shown = c.shown;
+        if (std::size_t const at = shown.find("{home}"); at != std::string::npos)
+            shown.replace(at, 6, support::path_text(home));
+        EXPECT_NE(outcome.standard_error.find(shown), std::string::npos) << outcome.standard_error;
     }
 }
 

@@ -45,7 +45,7 @@ Outcome check(std::vector<File> const& files, std::string const& listed = "") {
         write_file(tree.path() / file.path, file.text);
     fs::path const found = tree.path() / "found";
     fs::path const problems = tree.path() / "problems";
-    std::string const command = "'" + std::string(MIRTEL_CHECK_PACKAGES) + "' --started-programs '" +
+    std::string const command = std::string("'").append(MIRTEL_CHECK_PACKAGES) + "' --started-programs '" +
                                 tree.path().string() + "' >'" + found.string() + "' 2>'" + problems.string() + "'";
     int const status = std::system(command.c_str());
     Outcome outcome;

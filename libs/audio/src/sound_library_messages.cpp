@@ -1,5 +1,7 @@
 #include "sound_library_messages.h"
 
+#include "mirtel/support/text.h"
+
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
@@ -67,7 +69,9 @@ void forget_sound_library_message() {
 }
 
 std::string sound_library_message() {
-    return last_message;
+    // The libraries' words quote outside text: device names from the user's
+    // ALSA configuration.
+    return support::with_control_characters_escaped(last_message);
 }
 
 } // namespace mirtel::audio

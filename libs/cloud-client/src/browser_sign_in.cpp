@@ -1,5 +1,6 @@
 #include "mirtel/cloud_client/browser_sign_in.h"
 
+#include "mirtel/support/text.h"
 #include "mirtel/support/utf8.h"
 
 #include "browser_opener.h"
@@ -50,7 +51,8 @@ std::optional<support::Result<AuthorizationCode>> serve(CallbackConnection& conn
                     return std::nullopt;
                 }
                 connection.respond("200 OK", failure_page);
-                return std::unexpected("the sign-in was refused: " + callback.error);
+                return std::unexpected("the sign-in was refused: " +
+                                       support::with_control_characters_escaped(callback.error));
             } else {
                 if (callback.state != expected.state) {
                     connection.respond("400 Bad Request", failure_page);

@@ -2,6 +2,8 @@
 
 #include "percent_encoding.h"
 
+#include "mirtel/support/text.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -240,8 +242,10 @@ HttpClient::Step HttpClient::perform_step(void* handle, Exchange const& exchange
                 std::nullopt};
     if (requests_sent > 1)
         return {std::unexpected(std::string(closed_without_answer)), std::nullopt};
+    // libcurl's words quote what the server and the URL gave (a host name).
     if (outcome != CURLE_OK)
-        return {std::unexpected(std::string(error_text[0] != '\0' ? error_text : curl_easy_strerror(outcome))),
+        return {std::unexpected(support::with_control_characters_escaped(
+                    error_text[0] != '\0' ? error_text : curl_easy_strerror(outcome))),
                 std::nullopt};
     return {HttpAnswer{static_cast<int>(status), std::move(answer_body.bytes)}, std::move(redirect)};
 }

@@ -4,6 +4,7 @@
 #include "mirtel/cloud_protocol/json_writer.h"
 #include "mirtel/support/file_access.h"
 #include "mirtel/support/os_error.h"
+#include "mirtel/support/text.h"
 #include "mirtel/support/utf8.h"
 
 #include "secret_safe.h"
@@ -16,9 +17,9 @@ namespace {
 constexpr mode_t account_file_mode = 0600;
 
 // "{path}: {cause}", the path as the system gives it with bytes that are not
-// UTF-8 as U+FFFD.
+// UTF-8 as U+FFFD, and escaped as every outside value in a message is.
 std::unexpected<CloudError> file_error(std::filesystem::path const& path, std::string_view cause) {
-    return other_error(support::to_valid_utf8(path.string()) + ": " + std::string(cause));
+    return other_error(support::path_text(support::to_valid_utf8(path.string())) + ": " + std::string(cause));
 }
 
 support::Result<StoredAccount> read_account(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include "mirtel/cloud_protocol/json_reader.h"
 #include "mirtel/support/base64.h"
+#include "mirtel/support/text.h"
 
 #include "secret_safe.h"
 
@@ -86,7 +87,8 @@ CloudResult<TokenAnswer> exchange_code(HttpClient const& http_client, std::strin
     if (tokens)
         return std::move(*tokens);
     if (auto const* refused = std::get_if<Refused>(&tokens.error()))
-        return other_error("the code of the sign-in was refused: " + refused->error);
+        return other_error("the code of the sign-in was refused: " +
+                           support::with_control_characters_escaped(refused->error));
     return failed(tokens.error());
 }
 
@@ -103,7 +105,8 @@ CloudResult<TokenAnswer> refresh(HttpClient const& http_client, std::string_view
     if (auto const* refused = std::get_if<Refused>(&tokens.error())) {
         if (refused->error == "invalid_grant")
             return std::unexpected(cloud_error::NoAccount{});
-        return other_error("the refresh token was refused: " + refused->error);
+        return other_error("the refresh token was refused: " +
+                           support::with_control_characters_escaped(refused->error));
     }
     return failed(tokens.error());
 }

@@ -287,6 +287,7 @@ TEST_F(BrowserSignInTest, AnErrorWithThisSignInsStateIsARefusal) {
     Case const cases[] = {
         {"error=access_denied&state=", "the sign-in was refused: access_denied"},
         {"code=c&error=server%20error&state=", "the sign-in was refused: server error"},
+        {"error=x%0Amirtel:%20forged%E2%80%AE&state=", "the sign-in was refused: x\\nmirtel: forged\\u{202e}"},
     };
     for (auto const& c : cases) {
         FakeBrowser const browser(FakeBrowserAction::RecordOnly);

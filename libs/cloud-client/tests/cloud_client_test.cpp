@@ -424,10 +424,13 @@ TEST_F(CloudClientTest, SignOutForgetsTheTokenAndTheAccount) {
     store_account();
     ASSERT_TRUE(client->account());
     EXPECT_EQ(client->signed_in_email().value(), std::optional<std::string>("ada@example.com"));
+    fs::path const users_copy = home.account_file().parent_path() / ".account.json.Backup";
+    write_file(users_copy, "the user's own");
 
     ASSERT_TRUE(client->sign_out());
 
     EXPECT_FALSE(fs::exists(home.account_file()));
+    EXPECT_EQ(contents_of(users_copy), "the user's own");
     EXPECT_EQ(client->signed_in_email().value(), std::optional<std::string>());
     EXPECT_EQ(failure_text(client->account()), "no account is signed in");
     EXPECT_EQ(service.requests().size(), 2u);

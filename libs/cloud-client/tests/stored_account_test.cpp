@@ -161,27 +161,35 @@ TEST_F(StoredAccountTest, DeletingALinkToADirectoryRemovesNothing) {
     EXPECT_EQ(contents_of(directory / "account.json"), "mine");
 }
 
-TEST_F(StoredAccountTest, SavingAndDeletingRemoveTheTemporariesOfAKilledSave) {
+TEST_F(StoredAccountTest, SavingAndDeletingRemoveTheTemporariesOfAKilledSaveAndNothingElse) {
     fs::path const directory = path_.parent_path();
     fs::path const outside = home_.path() / "outside.json";
     write_file(outside, "outside");
-    // What a save killed part-way leaves, and names that only look alike.
+    // What a save killed part-way leaves, and the user's own files and names
+    // that only look alike.
     std::vector<std::string> const kept = {
-        ".account.json.AbC12", ".account.json.AbC1234", ".account.json.Ab-123", ".config.toml.AbC123",
-        "account.json.AbC123", ".account.json.LiNk01",  ".account.json.DiRe01",
+        ".account.json.AbC123",
+        ".account.json.backup",
+        ".account.json.2024v1",
+        ".account.json.mirtel-tmp-AbC12",
+        ".account.json.mirtel-tmp-Ab-123",
+        ".config.toml.mirtel-tmp-AbC123",
+        "account.json.mirtel-tmp-AbC123",
+        ".account.json.mirtel-tmp-LiNk01",
+        ".account.json.mirtel-tmp-DiRe01",
     };
     auto const plant = [&] {
-        write_file(directory / ".account.json.AbC123", R"({"email": "e", "refresh_token": "half-of-a-to)");
-        write_file(directory / ".account.json.9zY8xW", "");
+        write_file(directory / ".account.json.mirtel-tmp-AbC123", R"({"email": "e", "refresh_token": "half-of-a-to)");
+        write_file(directory / ".account.json.mirtel-tmp-9zY8xW", "");
     };
     plant();
     for (std::string const& name : kept) {
-        if (name == ".account.json.LiNk01")
+        if (name.ends_with("LiNk01"))
             fs::create_symlink(outside, directory / name);
-        else if (name == ".account.json.DiRe01")
+        else if (name.ends_with("DiRe01"))
             fs::create_directories(directory / name);
         else
-            write_file(directory / name, "");
+            write_file(directory / name, "the user's own");
     }
     std::vector<std::string> after_save = kept;
     after_save.push_back("account.json");
@@ -196,6 +204,11 @@ TEST_F(StoredAccountTest, SavingAndDeletingRemoveTheTemporariesOfAKilledSave) {
     ASSERT_TRUE(StoredAccount::delete_file(path_).has_value());
     EXPECT_EQ(entries_of_directory(), after_delete);
     EXPECT_EQ(contents_of(outside), "outside");
+    for (std::string const& name : kept) {
+        if (fs::is_regular_file(fs::symlink_status(directory / name))) {
+            EXPECT_EQ(contents_of(directory / name), "the user's own") << name;
+        }
+    }
 }
 
 TEST_F(StoredAccountTest, FileSystemFailuresNameTheFile) {

@@ -88,6 +88,9 @@ TEST_F(TokenEndpointTest, AnswersThatGiveNoTokensBecomeTheirTexts) {
          "the code of the sign-in was refused: invalid_grant"},
         {401, R"({"error": "invalid_client"})", "the refresh token was refused: invalid_client",
          "the code of the sign-in was refused: invalid_client"},
+        // The service's words can neither start a line nor reorder one.
+        {400, R"({"error": "x\nmirtel: forged \u202e"})", "the refresh token was refused: x\\nmirtel: forged \\u{202e}",
+         "the code of the sign-in was refused: x\\nmirtel: forged \\u{202e}"},
         {400, "<html>Bad</html>", "the sign-in service answered HTTP 400 Bad Request",
          "the sign-in service answered HTTP 400 Bad Request"},
         {503, "", "the sign-in service answered HTTP 503 Service Unavailable",

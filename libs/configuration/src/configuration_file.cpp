@@ -76,18 +76,18 @@ support::Result<ConfigurationFile> ConfigurationFile::load(std::filesystem::path
     if (!contents) {
         if (contents.error() == std::errc::no_such_file_or_directory)
             return ConfigurationFile{};
-        return std::unexpected(path.string() + ": " + support::os_error_text(contents.error()));
+        return std::unexpected(support::path_text(path) + ": " + support::os_error_text(contents.error()));
     }
     support::Result<ConfigurationFile> file = parse(*contents);
     if (!file)
-        return std::unexpected(path.string() + ": " + file.error());
+        return std::unexpected(support::path_text(path) + ": " + file.error());
     return file;
 }
 
 support::Result<void> ConfigurationFile::save(std::filesystem::path const& path) const {
     std::string const text = MIRTEL_TRY(to_text());
     if (auto replaced = support::replace_file(path, text, configuration_file_mode); !replaced)
-        return std::unexpected(path.string() + ": " + support::os_error_text(replaced.error()));
+        return std::unexpected(support::path_text(path) + ": " + support::os_error_text(replaced.error()));
     return {};
 }
 

@@ -425,11 +425,20 @@ TEST_F(ConfigurationFileOnDisk, LoadRefusesWhatIsNotASmallRegularFileWithoutWait
     EXPECT_EQ(ConfigurationFile::load(path_).error(), path_.string() + ": File too large (more than 1 MiB)");
 }
 
-TEST_F(ConfigurationFileOnDisk, SaveRemovesTheTemporaryOfAKilledSave) {
-    write_file(path_.parent_path() / ".config.toml.x7Qa2Z", "language = \"lt\"\n");
-    write_file(path_.parent_path() / ".account.json.x7Qa2Z", "{}");
+TEST_F(ConfigurationFileOnDisk, SaveRemovesTheTemporaryOfAKilledSaveAndNothingElse) {
+    write_file(path_.parent_path() / ".config.toml.mirtel-tmp-x7Qa2Z", "language = \"lt\"\n");
+    // The user's own copies, and another file's temporary.
+    std::vector<std::string> const kept = {".account.json.mirtel-tmp-x7Qa2Z", ".config.toml.2024v1",
+                                           ".config.toml.backup", ".config.toml.x7Qa2Z", "config.toml~"};
+    for (std::string const& name : kept)
+        write_file(path_.parent_path() / name, "language = \"en\"\n");
     ASSERT_TRUE(typical_.save(path_));
-    EXPECT_EQ(entries_of(path_.parent_path()), (std::vector<std::string>{".account.json.x7Qa2Z", "config.toml"}));
+    std::vector<std::string> expected = kept;
+    expected.push_back("config.toml");
+    std::ranges::sort(expected);
+    EXPECT_EQ(entries_of(path_.parent_path()), expected);
+    for (std::string const& name : kept)
+        EXPECT_EQ(contents_of(path_.parent_path() / name), "language = \"en\"\n") << name;
 }
 
 } // namespace

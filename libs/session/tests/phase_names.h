@@ -15,9 +15,9 @@ inline std::string phase_name(Phase const& phase) {
                                             "Done",   "CannotHelp",   "Problem"};
     std::string name = names[phase.index()];
     if (auto const* click = std::get_if<phase::ClickStep>(&phase))
-        name += " " + std::to_string(click->step_number);
+        name.append(" ").append(std::to_string(click->step_number));
     if (auto const* manual = std::get_if<phase::ManualStep>(&phase))
-        name += " " + std::to_string(manual->step_number);
+        name.append(" ").append(std::to_string(manual->step_number));
     return name;
 }
 

@@ -63,7 +63,9 @@ TEST(RunSession, ClosedChannelPublishesTheFirstStateOnceAndEnds) {
 
 TEST(RunSession, CommandsWaitingTogetherAreAllHandledBeforeATick) {
     LoopRun loop;
-    loop.world->transcriptions.push_back(fakes::NotYet{});
+    // Made in place: a variant moved in, GCC 12 takes its other alternatives
+    // for maybe uninitialised in an optimised build.
+    loop.world->transcriptions.emplace_back(fakes::NotYet{});
     auto [sender, receiver] = make_command_channel();
     sender.send(command::Start{});
     sender.send(command::StopListening{});

@@ -7,6 +7,7 @@
 #include "settings_style.h"
 #include "x11_glfw_window.h"
 
+#include "mirtel/support/text.h"
 #include "mirtel/theme/app_icon.h"
 #include "mirtel/x11/connection_loss.h"
 #include "mirtel/x11/gl_setup_watch.h"
@@ -46,7 +47,9 @@ void keep_glfw_error(int /*code*/, char const* description) {
 }
 
 std::string glfw_failure(std::string_view what) {
-    return std::string(what) + ": " + (last_glfw_error.empty() ? "unknown GLFW error" : last_glfw_error);
+    // GLFW's words may quote outside text (the display's name).
+    return std::string(what) + ": " +
+           (last_glfw_error.empty() ? "unknown GLFW error" : support::with_control_characters_escaped(last_glfw_error));
 }
 
 // What the keyboard did since the last frame, for the parts of it that

@@ -5,6 +5,7 @@
 #include "widgets.h"
 
 #include "mirtel/support/overloaded.h"
+#include "mirtel/support/text.h"
 
 #include <imgui_stdlib.h>
 
@@ -228,7 +229,7 @@ std::vector<std::string> page_banner(SettingsPage page, SettingsFiles const& fil
         lines.push_back(text(notes_page && !unreadable ? texts.load_failed_notes : texts.load_failed));
     if (notes_page && unreadable) {
         lines.push_back(text(texts.notes_unreadable));
-        lines.push_back(unreadable->path.string() + ": " + unreadable->reason);
+        lines.push_back(support::path_text(unreadable->path) + ": " + unreadable->reason);
     }
     return lines;
 }

@@ -4,6 +4,7 @@
 #include "mirtel/support/file_access.h"
 #include "mirtel/support/os_error.h"
 #include "mirtel/support/standard_error.h"
+#include "mirtel/support/text.h"
 
 #include <utility>
 
@@ -48,7 +49,7 @@ SettingsFiles SettingsFiles::load(std::filesystem::path home) {
     std::filesystem::path const notes_path = file->effective_computer_notes_path(files.home_);
     support::Expected<std::string, UnreadableNotes> notes = read_notes(notes_path);
     if (!notes) {
-        report_load_failure(notes_path.string() + ": " + notes.error().reason);
+        report_load_failure(support::path_text(notes_path) + ": " + notes.error().reason);
         files.unreadable_notes_ = std::move(notes.error());
         notes = std::string();
     }
@@ -67,7 +68,7 @@ SaveOutcome SettingsFiles::save() {
         if (unreadable_notes_ && unreadable_notes_->path == notes_path)
             return save_outcome::Saved{};
         if (support::Result<void> written = write_notes(notes_path); !written)
-            return save_outcome::WriteFailed{notes_path.string() + ": " + written.error()};
+            return save_outcome::WriteFailed{support::path_text(notes_path) + ": " + written.error()};
         return save_outcome::Saved{};
     }();
     return *last_save_;

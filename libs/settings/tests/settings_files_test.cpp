@@ -302,6 +302,32 @@ TEST(SettingsFiles, NotesOnAFullFileSystemAreLeftAsTheyWere) {
     EXPECT_EQ(outcome, "ok");
 }
 
+TEST(SettingsFiles, SavingLeavesTheUsersOwnFilesBesideTheNotesAndTheConfiguration) {
+    TemporaryHome home;
+    fs::path const notes = home.path / "Documents/computer-notes.md";
+    write_file(home.configuration_file(), "computer_notes_path = \"~/Documents/computer-notes.md\"\n");
+    write_file(notes, "old notes");
+    fs::path const documents = notes.parent_path();
+    fs::path const settings = home.configuration_file().parent_path();
+    std::vector<fs::path> const users_own = {
+        documents / ".computer-notes.md.backup", documents / ".computer-notes.md.2024v1",
+        documents / ".computer-notes.md.Ab12Cd", settings / ".config.toml.backup",
+        settings / ".config.toml.Ab12Cd",
+    };
+    for (fs::path const& path : users_own)
+        write_file(path, "the user's own");
+    fs::path const leftover = documents / ".computer-notes.md.mirtel-tmp-Ab12Cd";
+    write_file(leftover, "half of what a killed save wro");
+
+    SettingsFiles files = SettingsFiles::load(home.path);
+    files.form.computer_notes = "new notes";
+    EXPECT_EQ(files.save(), SaveOutcome(save_outcome::Saved{}));
+    EXPECT_EQ(contents_of(notes), "new notes");
+    for (fs::path const& path : users_own)
+        EXPECT_EQ(contents_of(path), "the user's own") << path;
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
 TEST(SettingsFiles, ANotesPathThatIsALinkStaysOneAndTheFileItLeadsToKeepsItsMode) {
     TemporaryHome home;
     fs::path const notes = home.path / "documents/this-computer.md";
@@ -375,6 +401,21 @@ TEST(SettingsFiles, UnreadableNotesKeepTheConfigurationAndAreLeftAsTheyAre) {
         else
             EXPECT_TRUE(fs::exists(fs::symlink_status(home.default_notes())));
     }
+}
+
+TEST(SettingsFiles, ANotesPathFromConfigTomlIsEscapedWhereItIsPrintedOrShown) {
+    TemporaryHome home;
+    write_file(home.configuration_file(), "computer_notes_path = \"~/notes\\nmirtel: forged\\u202E.md\"\n");
+    fs::path const notes = home.path / "notes\nmirtel: forged\u202E.md";
+    std::string const shown = home.path.string() + "/notes\\nmirtel: forged\\u{202e}.md: Is a directory";
+    write_file(notes, "old notes");
+    SettingsFiles files = SettingsFiles::load(home.path);
+    fs::remove(notes);
+    fs::create_directory(notes);
+    EXPECT_EQ(files.save(), SaveOutcome(save_outcome::WriteFailed{shown}));
+
+    std::optional<SettingsFiles> reloaded;
+    EXPECT_EQ(load_printing(home, reloaded), "mirtel: the settings: " + shown + "\n");
 }
 
 TEST(SettingsFiles, UnreadableSettingsAndNotesAreBothToldAndTheNotesLeftAsTheyAre) {

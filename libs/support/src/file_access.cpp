@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,10 +89,17 @@ bool lock_exclusively(int fd, bool wait) {
     return true;
 }
 
-// The name of a temporary file beside `file_name`: "." + the name + "." and
-// the six letters or digits mkostemp puts in place of "XXXXXX".
+// The name of a temporary file beside `file_name`: "." + the name, the mark
+// ".mirtel-tmp-" and the six letters or digits mkostemp puts in place of
+// "XXXXXX". Only a name with the mark is ever taken for a leftover: a user's
+// ".notes.md.backup" or ".config.toml.2024v1" beside the file is the user's.
+// (Leftovers of saves made before the mark, ".name.XXXXXX", cannot be told
+// from such files and stay.)
 std::string temporary_pattern(std::filesystem::path const& file_name) {
-    return "." + file_name.string() + ".XXXXXX";
+    std::string pattern = ".";
+    pattern += file_name.string();
+    pattern += ".mirtel-tmp-XXXXXX";
+    return pattern;
 }
 
 bool is_temporary_of(std::string_view name, std::string_view pattern) {
@@ -132,6 +140,55 @@ void remove_leftover_temporaries(std::filesystem::path const& target) {
     }
 }
 
+// What a replacement keeps of the file it puts new contents in place of.
+struct ReplacedFile {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0; // the permission bits
+};
+
+// The file at `target` as a replacement finds it; none when there is none
+// yet. A replacement does only what writing the file in place could do: a
+// file the process may not write (made read-only, another user's) fails as
+// opening it for writing fails (EACCES, or EROFS on a read-only mount), a
+// directory with EISDIR, and a FIFO, a device or a socket is refused rather
+// than swapped for a plain file.
+Expected<std::optional<ReplacedFile>, std::error_code> file_to_replace(std::filesystem::path const& target) {
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return std::unexpected(last_error());
+    }
+    if (S_ISDIR(status.st_mode))
+        return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(FileRefusal::not_a_regular_file);
+    // Opening it for writing, and writing nothing, asks the kernel itself:
+    // the mode bits alone would miss root's privilege, ACLs and read-only
+    // mounts.
+    UniqueFd const fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd)
+        return std::unexpected(last_error());
+    if (::fstat(fd.get(), &status) != 0)
+        return std::unexpected(last_error());
+    return ReplacedFile{.owner = status.st_uid, .group = status.st_gid, .mode = status.st_mode & 07777};
+}
+
+// Gives the new file the owner and group of the one it replaces as far as
+// the process may: root keeps both; another user keeps the group where it
+// belongs to it. What it may not keep is the process's own, as in a file it
+// makes; the save goes on, as the write in place did.
+void take_owner_of(int fd, ReplacedFile const& replaced) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || (made.st_uid == replaced.owner && made.st_gid == replaced.group))
+        return;
+    if (::fchown(fd, replaced.owner, replaced.group) == 0 || made.st_gid == replaced.group)
+        return;
+    // Not the process's to give away (it is not root): the group alone.
+    [[maybe_unused]] int const group_kept = ::fchown(fd, static_cast<uid_t>(-1), replaced.group);
+}
+
 // A file made beside the one it will replace, locked while it is written,
 // removed again unless it was renamed into place.
 class TemporaryFile {
@@ -164,7 +221,12 @@ public:
             ::unlink(path_.c_str());
     }
 
-    Expected<void, std::error_code> write(std::string_view contents, mode_t mode) {
+    // The owner comes first: changing it clears the set-user-ID and
+    // set-group-ID bits, which `mode` may hold.
+    Expected<void, std::error_code> write(std::string_view contents, mode_t mode,
+                                          std::optional<ReplacedFile> const& replaced) {
+        if (replaced)
+            take_owner_of(fd_.get(), *replaced);
         if (::fchmod(fd_.get(), mode) != 0)
             return std::unexpected(last_error());
         MIRTEL_TRY(write_all(fd_.get(), contents));
@@ -207,22 +269,23 @@ Expected<mode_t, std::error_code> process_umask() {
     return static_cast<mode_t>(std::strtoul(status.c_str() + start + field.size(), nullptr, 8));
 }
 
-// The permission bits of the file at `target`, or those a new file gets.
-Expected<mode_t, std::error_code> mode_to_keep(std::filesystem::path const& target) {
-    struct stat status {};
-    if (::stat(target.c_str(), &status) == 0)
-        return status.st_mode & 07777;
-    if (errno != ENOENT)
-        return std::unexpected(last_error());
+// The permission bits of the file a replacement puts in place of
+// `replaced`: its own, or those a new file gets.
+Expected<mode_t, std::error_code> mode_to_keep(std::optional<ReplacedFile> const& replaced) {
+    if (replaced)
+        return replaced->mode;
     mode_t const mask = MIRTEL_TRY(process_umask());
     return 0666 & ~mask;
 }
 
+// `mode` none: the permission bits of the file replaced are kept.
 Expected<void, std::error_code> replace_resolved(std::filesystem::path const& target, std::string_view contents,
-                                                 mode_t mode) {
+                                                 std::optional<mode_t> mode) {
+    std::optional<ReplacedFile> const replaced = MIRTEL_TRY(file_to_replace(target));
+    mode_t const new_mode = mode ? *mode : MIRTEL_TRY(mode_to_keep(replaced));
     remove_leftover_temporaries(target);
     TemporaryFile temporary = MIRTEL_TRY(TemporaryFile::create_beside(target));
-    MIRTEL_TRY(temporary.write(contents, mode));
+    MIRTEL_TRY(temporary.write(contents, new_mode, replaced));
     MIRTEL_TRY(temporary.rename_over(target));
     flush_directory(target.parent_path());
     return {};
@@ -304,8 +367,7 @@ Expected<void, std::error_code> replace_file(std::filesystem::path const& path, 
 Expected<void, std::error_code> replace_file_keeping_mode(std::filesystem::path const& path,
                                                           std::string_view contents) {
     std::filesystem::path const target = MIRTEL_TRY(resolved_after_making_parents(path));
-    mode_t const mode = MIRTEL_TRY(mode_to_keep(target));
-    return replace_resolved(target, contents, mode);
+    return replace_resolved(target, contents, std::nullopt);
 }
 
 Expected<void, std::error_code> remove_file(std::filesystem::path const& path) {

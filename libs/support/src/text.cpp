@@ -20,15 +20,21 @@ void append_hex(std::string& out, std::uint32_t value, int min_digits) {
         out.push_back(buffer[--count]);
 }
 
+// Unicode's bidirectional controls: in a terminal they reorder what follows
+// them, so outside text could make a message read other than it is.
+bool is_bidirectional_control(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
 enum class Escapes {
     quoted,             // double quotes and backslashes too
     control_characters, // these alone
 };
 
-// The text with the escapes of quoted(): control characters as \n, \r, \t,
-// \0 or \u{1b}, bytes that are not UTF-8 as \xff.
-std::string escaped(std::string_view text, Escapes escapes) {
-    std::string out;
+// Appends the text with the escapes of quoted(): control characters as \n,
+// \r, \t, \0 or \u{1b}, bidirectional controls as \u{202e}, bytes that
+// are not UTF-8 as \xff.
+void append_escaped(std::string& out, std::string_view text, Escapes escapes) {
     for (std::size_t position = 0; position < text.size();) {
         DecodedScalar const decoded = decode_utf8(text, position);
         if (!decoded.well_formed) {
@@ -51,7 +57,7 @@ std::string escaped(std::string_view text, Escapes escapes) {
                 out += "\\t";
             else if (c == U'\0')
                 out += "\\0";
-            else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_bidirectional_control(c)) {
                 out += "\\u{";
                 append_hex(out, c, 1);
                 out += '}';
@@ -61,7 +67,6 @@ std::string escaped(std::string_view text, Escapes escapes) {
         }
         position += decoded.length;
     }
-    return out;
 }
 
 } // namespace
@@ -103,16 +108,33 @@ std::string_view trim_white_space(std::string_view text) {
     return text;
 }
 
+// Texts are appended, not added with "..." + text: GCC 12 takes
+// operator+(char const*, std::string&&) for overlapping copies (-Wrestrict)
+// in optimised builds.
 std::string quoted(std::string_view text) {
-    return "\"" + escaped(text, Escapes::quoted) + "\"";
+    std::string out = "\"";
+    append_escaped(out, text, Escapes::quoted);
+    out += '"';
+    return out;
 }
 
 std::string with_control_characters_escaped(std::string_view text) {
-    return escaped(text, Escapes::control_characters);
+    std::string out;
+    append_escaped(out, text, Escapes::control_characters);
+    return out;
+}
+
+std::string path_text(std::filesystem::path const& path) {
+    return with_control_characters_escaped(path.string());
 }
 
 std::string expected_one_of(std::span<std::string_view const> texts) {
-    auto backquoted = [](std::string_view text) { return "`" + std::string(text) + "`"; };
+    auto backquoted = [](std::string_view text) {
+        std::string out = "`";
+        out += text;
+        out += '`';
+        return out;
+    };
     if (texts.size() == 1)
         return backquoted(texts[0]);
     if (texts.size() == 2)

@@ -23,5 +23,12 @@ TEST(StandardError, DiagnosticEscapesControlCharactersButKeepsItsLineBreaks) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "mirtel: path\\u{1b}[2J: reason\n1 | line\\u{7}\\0\n");
 }
 
+TEST(StandardError, DiagnosticEscapesBidirectionalControlsSoThatNothingIsReordered) {
+    testing::internal::CaptureStderr();
+    write_diagnostic("the X display :9\u202E cannot be opened\n\u2067line\u2069 two\u200F\u061C");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "mirtel: the X display :9\\u{202e} cannot be opened\n\\u{2067}line\\u{2069} two\\u{200f}\\u{61c}\n");
+}
+
 } // namespace
 } // namespace mirtel::support

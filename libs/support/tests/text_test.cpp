@@ -49,6 +49,11 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
         {"\x1b[0m\x7f\u0085", R"("\u{1b}[0m\u{7f}\u{85}")"},
         {"città «x» ‘y’", R"("città «x» ‘y’")"},
         {"bad \xC3 byte", R"("bad \xc3 byte")"},
+        {"\u202Etxt.exe\u202C", R"("\u{202e}txt.exe\u{202c}")"},
+        {"\u202A\u202B\u202D \u2066\u2067\u2068\u2069 \u200E\u200F\u061C",
+         R"("\u{202a}\u{202b}\u{202d} \u{2066}\u{2067}\u{2068}\u{2069} \u{200e}\u{200f}\u{61c}")"},
+        {"\u200D\u2029\u2070 zero-width joiner, paragraph separator, superscript",
+         "\"\u200D\u2029\u2070 zero-width joiner, paragraph separator, superscript\""},
     };
     for (auto const& c : cases)
         EXPECT_EQ(quoted(c.text), c.expected);
@@ -57,6 +62,8 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
 TEST(WithControlCharactersEscaped, EscapesThemAsQuotedDoesAndNothingElse) {
     EXPECT_EQ(with_control_characters_escaped("say \"C:\\x\"\t\x1b[2J\x07\0 caf\xc3\xa9 \xc3"sv),
               R"(say "C:\x"\t\u{1b}[2J\u{7}\0 café \xc3)");
+    EXPECT_EQ(with_control_characters_escaped(":9\nmirtel: the display went away \u2067x\u2069"),
+              R"(:9\nmirtel: the display went away \u{2067}x\u{2069})");
 }
 
 TEST(ExpectedOneOf, ListsTheTextsAsReadersWordThem) {

@@ -4,14 +4,30 @@
 
 #include <imgui.h>
 
-#include <cstdio>
+#include <charconv>
+#include <cstddef>
 #include <span>
+#include <string>
 
 namespace mirtel::theme {
 
 namespace {
 
 static_assert(sizeof(ImWchar) == sizeof(std::uint16_t), "ImGui is built with 16-bit characters");
+
+// Puts "{name}, {size}pt" in Dear ImGui's fixed-size label of a face, cut
+// short where it does not fit: the label only names the face in Dear ImGui's
+// debugging tools.
+template <std::size_t capacity>
+void set_label(char (&label)[capacity], char const* name, float size) {
+    std::string text = name;
+    text += ", ";
+    char number[32];
+    text.append(number, std::to_chars(number, number + sizeof number, size).ptr);
+    text += "pt";
+    std::size_t const length = text.copy(label, capacity - 1);
+    label[length] = '\0';
+}
 
 ImFont* add_face(ImFontAtlas& atlas, std::span<unsigned char const> bytes, char const* name, float size, bool merged,
                  FontBaking baking) {
@@ -22,7 +38,7 @@ ImFont* add_face(ImFontAtlas& atlas, std::span<unsigned char const> bytes, char 
     config.MergeMode = merged;
     config.OversampleH = baking.horizontal_oversampling;
     config.OversampleV = 1;
-    std::snprintf(config.Name, sizeof config.Name, "%s, %gpt", name, static_cast<double>(size));
+    set_label(config.Name, name, size);
     std::span<std::uint16_t const> const characters = baking.characters.empty() ? glyph_ranges() : baking.characters;
     return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), size,
                                       &config, reinterpret_cast<ImWchar const*>(characters.data()));

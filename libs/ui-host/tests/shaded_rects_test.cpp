@@ -179,12 +179,17 @@ TEST(ShadedRects, AreExactPlanesInsideTheAreaThatNeverCrossATile) {
         }
 }
 
+// The gradient with one ring's colour changed. (Through at(): GCC 12 takes
+// front() and back() of a copied vector for writes past an empty one.)
+RingGradient with_ring_colour(RingGradient gradient, std::size_t ring, Colour colour) {
+    gradient.rings.at(ring).colour = colour;
+    return gradient;
+}
+
 TEST(ShadedRects, TakeGradientsWhoseColourNeverJumps) {
     RingGradient const ring = glow_ring({0, 0}, 100, 66);
-    RingGradient solid_edge = ring;
-    solid_edge.rings.back().colour = veil;
-    RingGradient solid_hole = ring;
-    solid_hole.rings.front().colour = veil;
+    RingGradient const solid_edge = with_ring_colour(ring, ring.rings.size() - 1, veil);
+    RingGradient const solid_hole = with_ring_colour(ring, 0, veil);
     RingGradient shrinking = ring;
     shrinking.rings[1].radii = {5, 70};
     RingGradient one_ring = ring;

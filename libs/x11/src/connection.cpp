@@ -5,6 +5,8 @@
 #include "mirtel/x11/connection_loss.h"
 #include "mirtel/x11/xlib_handlers.h"
 
+#include "mirtel/support/text.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -33,7 +35,7 @@ support::Result<DisplayConnection> open_display(ConnectionLoss* loss) {
         setup_loss = outer;
     }
     if (display == nullptr)
-        return std::unexpected("the X display " + std::string(name) + " cannot be opened");
+        return std::unexpected("the X display " + support::with_control_characters_escaped(name) + " cannot be opened");
     if (loss != nullptr)
         end_on_connection_loss(display, *loss);
     return DisplayConnection(display);

@@ -38,7 +38,7 @@ TEST(Keysyms, EveryLetterDigitAndFunctionKeyHasItsOwn) {
     for (char digit = '0'; digit <= '9'; ++digit)
         names.push_back(std::string("Digit") + digit);
     for (int number = 1; number <= 35; ++number)
-        names.push_back("F" + std::to_string(number));
+        names.push_back(std::string("F").append(std::to_string(number)));
     std::set<std::uint32_t> keysyms;
     for (std::string const& name : names) {
         std::uint32_t const found = keysym(Shortcut::parse(name).value().key);

@@ -24,6 +24,12 @@ std::vector<std::int16_t> decoded_samples(std::string const& pcm16_base64) {
     return samples;
 }
 
+// Made by a function rather than braced in place in the table: GCC 12 then
+// sees every recording of the table made before it is destroyed.
+RecordedAudio recorded(std::vector<float> samples, std::uint32_t sample_rate) {
+    return {std::move(samples), sample_rate};
+}
+
 TEST(Pcm16Base64, ResamplesTo16000HzAndScalesBy32767) {
     struct Case {
         char const* what;
@@ -31,18 +37,20 @@ TEST(Pcm16Base64, ResamplesTo16000HzAndScalesBy32767) {
         std::vector<std::int16_t> expected;
     };
     std::vector<float> ten_samples{0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
-    std::vector<Case> const cases{
+    Case const cases[] = {
         {"16000 Hz is taken sample by sample",
-         {{0.0f, 0.25f, -0.25f, 1.0f, -1.0f}, 16000},
+         recorded({0.0f, 0.25f, -0.25f, 1.0f, -1.0f}, 16000),
          {0, 8192, -8192, 32767, -32767}},
         {"8000 Hz interpolates, and the last sample repeats",
-         {{0.0f, 0.5f, 1.0f}, 8000},
+         recorded({0.0f, 0.5f, 1.0f}, 8000),
          {0, 8192, 16384, 24575, 32767, 32767}},
-        {"48000 Hz takes every third sample", {ten_samples, 48000}, {0, 9830, 19660}}, // 0.3 and 0.6 × 32767, exactly
-        {"values beyond the range are clamped", {{1.5f, -2.0f}, 16000}, {32767, -32767}},
-        {"halves round away from zero", {{0.5f, -0.5f}, 16000}, {16384, -16384}},
-        {"an empty recording gives nothing", {{}, 16000}, {}},
-        {"an empty recording without a rate gives nothing", {{}, 0}, {}},
+        {"48000 Hz takes every third sample",
+         recorded(ten_samples, 48000),
+         {0, 9830, 19660}}, // 0.3 and 0.6 × 32767, exactly
+        {"values beyond the range are clamped", recorded({1.5f, -2.0f}, 16000), {32767, -32767}},
+        {"halves round away from zero", recorded({0.5f, -0.5f}, 16000), {16384, -16384}},
+        {"an empty recording gives nothing", recorded({}, 16000), {}},
+        {"an empty recording without a rate gives nothing", recorded({}, 0), {}},
     };
     for (Case const& c : cases) {
         auto const text = pcm16_base64(c.audio, 16000);

@@ -92,8 +92,11 @@ TEST(PlaySpeech, GivesTheReasonItCannotPlay) {
         std::string expected;
     };
     StreamConfiguration const usable{SampleFormat::F32, 1, 48000};
-    std::vector<Case> const cases{
-        {"not base64", usable, {24000, "AAA"}, "the speech's audio: the length is not a multiple of 4"},
+    Case const cases[] = {
+        // Named, not braced: GCC 12 takes a braced one in a table for maybe
+        // uninitialised in an optimised build.
+        {"not base64", usable, cloud_protocol::Speech{.sample_rate = 24000, .pcm16_base64 = "AAA"},
+         "the speech's audio: the length is not a multiple of 4"},
         {"no sample rate", usable, speech_of({1000, 2000, 3000}, 0), "the speech's audio: the sample rate is 0"},
         {"no output", std::nullopt, speech_of({1000, 2000}, 24000), "there is no audio output"},
     };

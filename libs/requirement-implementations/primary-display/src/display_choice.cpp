@@ -6,9 +6,9 @@
 
 namespace mirtel::primary_display {
 
-support::Result<ListedDisplay> primary_monitor(DisplayListing const& listing) {
+support::Result<ListedDisplay> chosen_display(DisplayListing const& listing) {
     if (!listing)
-        return std::unexpected("screen capture: " + listing.error());
+        return std::unexpected(std::string(cannot_be_detected) + listing.error());
     if (listing->empty())
         return std::unexpected(std::string("there is no display"));
     auto const main = std::ranges::find_if(*listing, &ListedDisplay::is_main);
@@ -16,7 +16,7 @@ support::Result<ListedDisplay> primary_monitor(DisplayListing const& listing) {
 }
 
 support::Result<PrimaryDisplay> primary_display_of(DisplayListing const& listing) {
-    ListedDisplay const chosen = MIRTEL_TRY(primary_monitor(listing));
+    ListedDisplay const chosen = MIRTEL_TRY(chosen_display(listing));
     double const scale = chosen.scale_factor;
     return PrimaryDisplay{
         .scale_factor = scale,

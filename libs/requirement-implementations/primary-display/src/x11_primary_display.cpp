@@ -24,7 +24,7 @@ support::Result<PrimaryDisplay> PrimaryDisplay::detect() {
     // monitors are read, the process ends as every mode does then.
     support::Result<x11::DisplayConnection> const display = x11::open_display(&x11::process_ending_loss());
     if (!display)
-        return std::unexpected("screen capture: " + display.error());
+        return std::unexpected(std::string(cannot_be_detected) + display.error());
     return primary_display_of(x11_display_listing(display->get()));
 }
 

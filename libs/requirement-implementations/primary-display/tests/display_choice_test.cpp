@@ -12,7 +12,7 @@ ListedDisplay display_at(std::int32_t x, bool is_main = false) {
         .is_main = is_main, .scale_factor = 1.0f, .x = x, .y = 0, .width_points = 100, .height_points = 50};
 }
 
-TEST(PrimaryMonitor, TakesTheFirstMainDisplayElseTheFirstOfAll) {
+TEST(ChosenDisplay, IsTheFirstMainDisplayElseTheFirstOfAll) {
     struct Case {
         char const* what;
         std::vector<ListedDisplay> displays;
@@ -24,16 +24,16 @@ TEST(PrimaryMonitor, TakesTheFirstMainDisplayElseTheFirstOfAll) {
         {"none is main", {display_at(-100), display_at(0)}, -100},
     };
     for (Case const& c : cases) {
-        support::Result<ListedDisplay> const chosen = primary_monitor(c.displays);
+        support::Result<ListedDisplay> const chosen = chosen_display(c.displays);
         ASSERT_TRUE(chosen) << c.what;
         EXPECT_EQ(chosen->x, c.chosen_x) << c.what;
     }
 }
 
-TEST(PrimaryMonitor, NamesAnEmptyListAndAFailedOne) {
-    EXPECT_EQ(primary_monitor(std::vector<ListedDisplay>{}).error(), "there is no display");
-    EXPECT_EQ(primary_monitor(std::unexpected(std::string("XRandR lists no monitors"))).error(),
-              "screen capture: XRandR lists no monitors");
+TEST(ChosenDisplay, NamesAnEmptyListAndAFailedOne) {
+    EXPECT_EQ(chosen_display(std::vector<ListedDisplay>{}).error(), "there is no display");
+    EXPECT_EQ(chosen_display(std::unexpected(std::string("XRandR lists no monitors"))).error(),
+              "the primary display cannot be detected: XRandR lists no monitors");
     EXPECT_EQ(primary_display_of(std::vector<ListedDisplay>{}).error(), "there is no display");
 }
 

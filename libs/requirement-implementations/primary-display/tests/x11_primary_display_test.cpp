@@ -46,7 +46,7 @@ TEST(X11PrimaryDisplay, WithoutADisplayNamesTheReason) {
     if (saved)
         setenv("DISPLAY", previous.c_str(), 1);
     ASSERT_FALSE(detected);
-    EXPECT_EQ(detected.error(), "screen capture: no X display is set (DISPLAY is empty)");
+    EXPECT_EQ(detected.error(), "the primary display cannot be detected: no X display is set (DISPLAY is empty)");
 }
 
 } // namespace

@@ -313,7 +313,7 @@ public:
         for (int number = 900; number < 1000 && !listening_; ++number) {
             support::UniqueFd socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
             // Xlib tries the abstract socket first: nothing is left on disk.
-            std::string const path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::string const path = std::string("/tmp/.X11-unix/X").append(std::to_string(number));
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path + 1, path.data(), path.size());
@@ -321,7 +321,7 @@ public:
             if (bind(socket_fd.get(), reinterpret_cast<sockaddr*>(&address), length) == 0 &&
                 listen(socket_fd.get(), 8) == 0) {
                 listening_ = std::move(socket_fd);
-                display_name_ = ":" + std::to_string(number);
+                display_name_ = std::string(":").append(std::to_string(number));
             }
         }
     }

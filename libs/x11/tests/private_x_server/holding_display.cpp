@@ -149,7 +149,7 @@ support::Result<std::unique_ptr<HoldingDisplay>> HoldingDisplay::start(std::stri
 }
 
 HoldingDisplay::HoldingDisplay(int number, int listener, std::string server_socket, HeldRequest held)
-    : number_(number), display_name_(":" + std::to_string(number)), listener_(listener),
+    : number_(number), display_name_(std::string(":").append(std::to_string(number))), listener_(listener),
       server_socket_(std::move(server_socket)), held_(std::move(held)) {
     if (pipe2(stop_, O_CLOEXEC) != 0)
         stop_[0] = stop_[1] = -1;

@@ -24,10 +24,15 @@ struct ListedDisplay {
 // why they could not be listed.
 using DisplayListing = support::Result<std::vector<ListedDisplay>>;
 
-// The first display that is the main one, else the first of all. Fails with
-// "there is no display" for an empty list and with "screen capture: " and
-// the list's own text when listing failed.
-support::Result<ListedDisplay> primary_monitor(DisplayListing const& listing);
+// What a failure to find the primary display begins with, before its cause.
+inline constexpr std::string_view cannot_be_detected = "the primary display cannot be detected: ";
+
+// The display of the list taken as the primary one: the first that is the
+// main one, else the first of all. (Not the primary monitor's area, which
+// x11::primary_area decides: this only picks from a list already made.)
+// Fails with "there is no display" for an empty list and with
+// cannot_be_detected and the list's own text when listing failed.
+support::Result<ListedDisplay> chosen_display(DisplayListing const& listing);
 
 // The chosen display's scale and its size in pixels (points × scale, rounded
 // half away from zero, saturated to 32 bits).
