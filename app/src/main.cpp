@@ -3,6 +3,7 @@
 
 #include "mirtel/app/modes.h"
 #include "mirtel/app/one_per_display.h"
+#include "mirtel/app/process.h"
 #include "mirtel/app/run.h"
 #include "mirtel/app/startup.h"
 #include "mirtel/support/standard_error.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     using namespace mirtel;
     app::Invocation const invocation{argc > 0 ? argv[0] : "mirtel",
                                      std::vector<std::string>(argv + std::min(argc, 1), argv + argc)};
+    app::name_after_program(invocation.program_name);
     std::vector<std::string_view> const arguments(invocation.arguments.begin(), invocation.arguments.end());
     support::Result<void> outcome;
     switch (app::mode_of(arguments)) {

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,15 @@ support::Result<std::string> executable_path() {
     if (error)
         return std::unexpected(support::os_error_text(error));
     return path.string();
+}
+
+void name_after_program(std::string const& program_name) {
+    char current[16] = {};
+    if (prctl(PR_GET_NAME, current) != 0 || std::string_view(current) != std::filesystem::path(own_image).filename())
+        return;
+    std::string const name = std::filesystem::path(program_name).filename().string();
+    if (!name.empty())
+        prctl(PR_SET_NAME, name.c_str()); // the kernel keeps its first 15 bytes
 }
 
 void run_settings_process() {

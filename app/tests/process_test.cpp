@@ -46,7 +46,7 @@ TEST(ExecutablePath, IsThisTestProgram) {
     EXPECT_EQ(std::filesystem::path(*path).filename(), "mirtel_app_tests");
 }
 
-TEST(Restart, RunsTheSettingsThenTheSameArgumentsWithNoDescriptorOfTheFirstRun) {
+TEST(Restart, RunsTheSettingsThenTheSameArgumentsWithNoDescriptorOfTheFirstRunUnderTheProgramsName) {
     std::filesystem::path const directory =
         std::filesystem::path(testing::TempDir()) / ("restart-" + std::to_string(getpid()));
     std::filesystem::remove_all(directory);
@@ -56,12 +56,20 @@ TEST(Restart, RunsTheSettingsThenTheSameArgumentsWithNoDescriptorOfTheFirstRun) 
     EXPECT_EQ(std::system(command.c_str()), 0);
 
     EXPECT_TRUE(std::filesystem::exists(directory / "first"));
-    EXPECT_TRUE(std::filesystem::exists(directory / "settings")) << "the settings process ran";
+    // Started through /proc/self/exe, both would be named "exe" (the name
+    // ps and pkill see); the kernel keeps 15 bytes of a name.
+    std::string const program_name = std::filesystem::path(MIRTEL_RESTART_PROBE).filename().string().substr(0, 15);
+    std::string settings_name;
+    std::getline(std::ifstream(directory / "settings"), settings_name);
+    EXPECT_EQ(settings_name, program_name) << "the settings process ran under the program's name";
     std::ifstream after(directory / "after");
     std::string arguments;
     std::string descriptors;
+    std::string restarted_name;
     std::getline(after, arguments);
     std::getline(after, descriptors);
+    std::getline(after, restarted_name);
+    EXPECT_EQ(restarted_name, program_name);
     EXPECT_EQ(arguments, "--demo extra ") << "the restarted run has the same arguments";
     // The directory listing itself holds one more descriptor while it runs.
     std::istringstream listed(descriptors);

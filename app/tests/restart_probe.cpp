@@ -2,9 +2,10 @@
 // a directory where it leaves what each run saw.
 //   first run (any arguments): opens descriptors the way a helper run has
 //     them open, runs the settings process, then replaces itself;
-//   "--settings": notes its run and fails (a failing settings window must
+//   "--settings": notes its run and its process name, and fails (a failing settings window must
 //     not stop the restart);
-//   the run after the restart: notes its arguments and open descriptors.
+//   the run after the restart: notes its arguments, open descriptors and
+//     process name.
 
 #include "mirtel/app/process.h"
 
@@ -17,11 +18,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace {
+
+std::string process_name() {
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    return name;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    mirtel::app::name_after_program(argv[0]);
     std::filesystem::path const directory = std::getenv("MIRTEL_PROBE_DIR");
     std::vector<std::string> const arguments(argv + 1, argv + argc);
     if (arguments == std::vector<std::string>{"--settings"}) {
-        std::ofstream(directory / "settings") << "ran\n";
+        std::ofstream(directory / "settings") << process_name() << '\n';
         return 3;
     }
     if (!std::filesystem::exists(directory / "first")) {
@@ -40,6 +52,6 @@ int main(int argc, char** argv) {
     std::ofstream after(directory / "after");
     for (std::string const& argument : arguments)
         after << argument << ' ';
-    after << '\n' << descriptors << '\n';
+    after << '\n' << descriptors << '\n' << process_name() << '\n';
     return 0;
 }

@@ -10,6 +10,14 @@ namespace mirtel::app {
 // The path of the running executable, or the system's reason.
 support::Result<std::string> executable_path();
 
+// Gives a run started through the kernel's link to this executable (the
+// restart, the settings window the helper opens) the name of the program it
+// was started as: the kernel names such a run "exe", which ps, top and
+// pkill would then show and match. `program_name` is the run's argv[0],
+// which the restart and the settings window keep. A run started any other
+// way keeps the name it has.
+void name_after_program(std::string const& program_name);
+
 // Runs this executable with the single argument "--settings", inheriting the
 // standard streams and the environment, and waits for it. Its exit status
 // does not matter; a process that cannot be run or waited for is reported
