@@ -1,16 +1,18 @@
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 
+#include "button_recording.h"
+
 #include "mirtel/x11/display.h"
 #include "mirtel/x11/monitors.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirtel::x11_pointer_observer {
@@ -41,33 +43,8 @@ std::string cannot_read(std::string const& reason) {
     return "the pointer cannot be read: " + reason;
 }
 
-// Raw button presses on the root window reach every client that asks,
-// without a grab and whatever grab another client holds (XInput 2.1 and
-// later). A server without XInput 2 gives none: the readings then rest on
-// the button's state alone, and a click shorter than the time between two
-// readings is missed. The opcode of XInput's events, none without them.
-std::optional<int> select_raw_button_presses(::Display* display) {
-    int opcode = 0;
-    int event_base = 0;
-    int error_base = 0;
-    if (XQueryExtension(display, "XInputExtension", &opcode, &event_base, &error_base) == False)
-        return std::nullopt;
-    x11::ErrorTrap trap(display);
-    int major = 2;
-    int minor = 2;
-    if (XIQueryVersion(display, &major, &minor) != Success)
-        return std::nullopt;
-    std::array<unsigned char, XIMaskLen(XI_RawButtonPress)> bits{};
-    XISetMask(bits.data(), XI_RawButtonPress);
-    XIEventMask mask{.deviceid = XIAllMasterDevices, .mask_len = static_cast<int>(bits.size()), .mask = bits.data()};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    if (trap.sync())
-        return std::nullopt;
-    return opcode;
-}
-
 // Which logical button each physical one is (a left-handed mouse swaps 1
-// and 3): raw events name the physical button.
+// and 3): recorded events name the physical button.
 std::vector<unsigned char> pointer_mapping(::Display* display) {
     std::array<unsigned char, 256> map{};
     int const count = XGetPointerMapping(display, map.data(), static_cast<int>(map.size()));
@@ -86,6 +63,7 @@ public:
         connection->display_ = MIRTEL_TRY(x11::open_display());
         x11::survive_connection_loss(connection->display(), connection->lost_);
         connection->follow_events();
+        connection->recording_ = ButtonRecording::start(connection->display(), connection->lost_);
         return connection;
     }
 
@@ -100,20 +78,44 @@ public:
                 return std::unexpected(cannot_read(area.error()));
             area_ = *area;
         }
+        follow_buttons();
         RootPointer const pointer = MIRTEL_TRY(query_pointer(display()));
-        bool const pressed = (pointer.buttons_and_modifiers & Button1Mask) != 0 || left_pressed_;
-        left_pressed_ = false;
-        return session::PointerSample{
-            .x = static_cast<double>(pointer.x) - area_->x,
-            .y = static_cast<double>(pointer.y) - area_->y,
-            .pressed = pressed,
-        };
+        return reading(pointer);
     }
 
 private:
+    // Root-window pixels.
+    struct Position {
+        int x = 0;
+        int y = 0;
+    };
+
     Connection() = default;
 
     ::Display* display() const { return display_.get(); }
+
+    // With a recording, a press since the previous reading is told where it
+    // happened, and the button stays down from a recorded press until the
+    // server says it is up: at once, even before the release's recording is
+    // read (and where a change of the button mapping hid the release), but
+    // never down before the press's recording, which carries its position.
+    session::PointerSample reading(RootPointer const& pointer) {
+        bool const server_says_down = (pointer.buttons_and_modifiers & Button1Mask) != 0;
+        if (!recording_)
+            return on_primary_area({pointer.x, pointer.y}, server_says_down);
+        left_down_ = left_down_ && server_says_down;
+        if (std::optional<Position> const press = std::exchange(press_, std::nullopt))
+            return on_primary_area(*press, true);
+        return on_primary_area({pointer.x, pointer.y}, left_down_);
+    }
+
+    session::PointerSample on_primary_area(Position at, bool pressed) const {
+        return {
+            .x = static_cast<double>(at.x) - area_->x,
+            .y = static_cast<double>(at.y) - area_->y,
+            .pressed = pressed,
+        };
+    }
 
     void follow_events() {
         ::Display* const display = this->display();
@@ -126,7 +128,6 @@ private:
             XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
         else
             randr_event_base_ = -1;
-        input_opcode_ = select_raw_button_presses(display);
         button_map_ = pointer_mapping(display);
     }
 
@@ -141,38 +142,54 @@ private:
                button_map_[static_cast<std::size_t>(physical_button) - 1] == Button1;
     }
 
-    // In the order the server sent them, so that a press before a change of
-    // the button mapping is read with the mapping it was made under.
+    // Before the recorded buttons: a press just after a change of the button
+    // mapping is read with the new mapping. (One just before it, within the
+    // same reading, is read with the new one too.)
     void read_events() {
         ::Display* const display = this->display();
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            XGenericEventCookie& cookie = event.xcookie;
-            if (input_opcode_ && cookie.type == GenericEvent && cookie.extension == *input_opcode_) {
-                if (XGetEventData(display, &cookie) != False) {
-                    auto const& raw = *static_cast<XIRawEvent const*>(cookie.data);
-                    left_pressed_ = left_pressed_ || (raw.evtype == XI_RawButtonPress && is_left(raw.detail));
-                    XFreeEventData(display, &cookie);
-                }
-            } else if (event.type == MappingNotify && event.xmapping.request == MappingPointer) {
+            if (event.type == MappingNotify && event.xmapping.request == MappingPointer)
                 button_map_ = pointer_mapping(display);
-            } else if (is_screen_change(event)) {
+            else if (is_screen_change(event))
                 area_.reset();
-            }
         }
     }
 
-    // Before the connection, which may set it as it closes.
+    // A reading tells the first press since the previous one where it
+    // happened; the button stays down until its release.
+    void follow_buttons() {
+        if (!recording_)
+            return;
+        recorded_.clear();
+        recording_->take(recorded_);
+        for (RecordedButton const& event : recorded_) {
+            if (!is_left(event.button))
+                continue;
+            left_down_ = event.press;
+            if (event.press && !press_)
+                press_ = Position{event.x, event.y};
+        }
+    }
+
+    // Before the connections, which may set it as they close.
     bool lost_ = false;
     x11::DisplayConnection display_;
+    // None when the server records nothing: the readings then rest on the
+    // button's state alone, and a click shorter than the time between two
+    // readings is missed, one held across a reading is taken where the
+    // pointer is then.
+    std::unique_ptr<ButtonRecording> recording_;
     int randr_event_base_ = -1;
-    std::optional<int> input_opcode_;
     std::vector<unsigned char> button_map_;
     // None until read, and again once the server announces a change.
     std::optional<x11::Monitor> area_;
-    // A left press arrived since the previous reading.
-    bool left_pressed_ = false;
+    std::vector<RecordedButton> recorded_;
+    // The left button as recorded.
+    bool left_down_ = false;
+    // The first left press recorded since the previous reading.
+    std::optional<Position> press_;
 };
 
 X11PointerObserver::X11PointerObserver() = default;

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,78 @@ std::vector<bool> presses_in_readings(X11PointerObserver& observer, int count) {
         pressed.push_back(read && read->pressed);
     }
     return pressed;
+}
+
+// A press the way the session sees it: it reads the pointer every tick
+// (15 ms) and takes the position given at the reading where the button went
+// down; the click is complete at the reading where it is up again.
+struct Press {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+std::optional<Press> next_click(X11PointerObserver& observer, PrivateXServer const& server, std::string const& input) {
+    session::RequirementResult<PointerSample> read = observer.pointer();
+    EXPECT_TRUE(read) << read.error().message;
+    std::optional<bool> last_pressed;
+    if (read)
+        last_pressed = read->pressed;
+    std::future<int> const sent = std::async(std::launch::async, [&] { return server.run(input); });
+    std::optional<Press> press;
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        read = observer.pointer();
+        if (!read)
+            continue;
+        bool const was_pressed = last_pressed.value_or(read->pressed);
+        last_pressed = read->pressed;
+        if (read->pressed && !was_pressed)
+            press = Press{read->x, read->y};
+        else if (!read->pressed && was_pressed && press)
+            return press;
+    }
+    return std::nullopt;
+}
+
+// The press is judged where it happened, however quickly the pointer moves
+// on: xdotool sends the move after a press at once, as a flick by hand
+// does, within the time between two readings. Repeated, as a reading that
+// pairs the press with a later position lands right most of the time.
+TEST(X11PointerObserver, GivesThePositionOfThePressNotOfTheReading) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    // The primary monitor's origin is subtracted from presses too.
+    ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+100+50 none"), 0);
+    X11PointerObserver observer;
+
+    struct Case {
+        char const* name;
+        char const* input;
+        Press press; // on the primary monitor
+        int times;
+    };
+    Case const cases[] = {
+        {"a press outside, then a move onto the target",
+         "xdotool mousemove 150 950 mousedown 1 mousemove 480 300 mouseup 1",
+         {50, 900},
+         12},
+        {"a press on the target, then a move away",
+         "xdotool mousemove 480 300 mousedown 1 mousemove 150 950 mouseup 1",
+         {380, 250},
+         12},
+        {"a quick click", "xdotool mousemove 700 200 click 1", {600, 150}, 20},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        int right = 0;
+        for (int i = 0; i < c.times; ++i) {
+            std::optional<Press> const press = next_click(observer, **server, c.input);
+            if (press && press->x == c.press.x && press->y == c.press.y)
+                ++right;
+        }
+        EXPECT_EQ(right, c.times);
+    }
 }
 
 TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {

@@ -15,10 +15,14 @@ namespace mirtel::x11_pointer_observer {
 // every tick, and a tap on a touchpad, an assistive tool's click or
 // scripted input press and release back to back, between two samples. The
 // session then sees that click's press at one reading and its release at
-// the next, as it sees a held click. Presses made while nothing reads (the
-// session reads only while a step is shown) wait in the connection, a few
-// dozen bytes each, and count at the next reading: the session takes that
-// one for a press that began before the step was shown.
+// the next, as it sees a held click. The reading that tells a press gives
+// the position where the button went down, not where the pointer is by
+// then: a flick that presses outside a target and moves onto it before the
+// next reading is judged outside, and the reverse inside. Presses made
+// while nothing reads (the session reads only while a step is shown) wait
+// in the connection, under 64 bytes an event, and count at the next
+// reading: the session takes that one for a press that began before the
+// step was shown.
 //
 // Made on the main thread; from then on called only on the session thread,
 // through its own connection, opened at the first reading and again at the
