@@ -122,7 +122,8 @@ support::Result<HelperSettings> helper_settings(std::filesystem::path const& hom
 }
 
 session::RequirementResult<HelperRequirements> real_requirements(configuration::Configuration const& configuration,
-                                                                 std::shared_ptr<cloud_client::CloudClient> client) {
+                                                                 std::shared_ptr<cloud_client::CloudClient> client,
+                                                                 std::shared_ptr<x11::HelperTray const> helper_tray) {
     support::Result<primary_display::PrimaryDisplay> const display = primary_display::PrimaryDisplay::detect();
     if (!display)
         return std::unexpected(session::RequirementError{display.error()});
@@ -137,7 +138,7 @@ session::RequirementResult<HelperRequirements> real_requirements(configuration::
             std::make_unique<cloud_speech_recognizer::CloudSpeechRecognizer>(client, configuration.language),
         .speech_synthesizer = voice(configuration, client, audio),
         .screen_capturer = std::move(screen_capturer),
-        .pointer_observer = std::make_unique<x11_pointer_observer::X11PointerObserver>(),
+        .pointer_observer = std::make_unique<x11_pointer_observer::X11PointerObserver>(std::move(helper_tray)),
         .clock = std::make_unique<system_clock::SystemClock>(),
     };
     return HelperRequirements{std::move(requirements), std::move(at_rest)};
@@ -176,11 +177,13 @@ support::Result<void> run_helper_mode(Invocation const& invocation) {
 
     HelperSettings settings = MIRTEL_TRY(helper_settings(home_path));
     configuration::Configuration const& configuration = settings.configuration;
-    session::RequirementResult<HelperRequirements> requirements = real_requirements(configuration, client);
+    auto const helper_tray = std::make_shared<x11::HelperTray>();
+    session::RequirementResult<HelperRequirements> requirements = real_requirements(configuration, client, helper_tray);
     if (!requirements)
         return std::unexpected(requirements.error().message);
     return run(std::move(requirements->requirements), configuration.language, std::move(settings.computer_notes),
-               configuration.shortcut, configuration.shortcut_mode, invocation, std::move(requirements->at_rest));
+               configuration.shortcut, configuration.shortcut_mode, invocation, helper_tray,
+               std::move(requirements->at_rest));
 }
 
 } // namespace mirtel::app

@@ -280,7 +280,7 @@ TEST(RealRequirements, TheVoiceFollowsReadingAloudAndTheLanguage) {
             configuration::Configuration::parse("", "/home/x");
         configuration->read_aloud = read_aloud;
         configuration->language = language;
-        return real_requirements(*configuration, client);
+        return real_requirements(*configuration, client, nullptr);
     };
     auto const off = requirements_for(false, configuration::Language::Italian);
     ASSERT_TRUE(off) << off.error().message;

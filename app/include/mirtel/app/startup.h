@@ -5,6 +5,7 @@
 #include "mirtel/configuration/configuration.h"
 #include "mirtel/session/session.h"
 #include "mirtel/support/result.h"
+#include "mirtel/x11/helper_tray.h"
 
 #include <filesystem>
 #include <functional>
@@ -40,13 +41,15 @@ support::Result<HelperSettings> helper_settings(std::filesystem::path const& hom
 
 // The requirements of a helper run over one shared cloud client, and what
 // lets go of what they keep between requests (the screen capture's
-// connection and memory) once the helper is at rest.
+// connection and memory) once the helper is at rest. The pointer observer
+// shares `helper_tray` with the tray.
 struct HelperRequirements {
     session::Requirements requirements;
     std::function<void()> at_rest;
 };
 session::RequirementResult<HelperRequirements> real_requirements(configuration::Configuration const& configuration,
-                                                                 std::shared_ptr<cloud_client::CloudClient> client);
+                                                                 std::shared_ptr<cloud_client::CloudClient> client,
+                                                                 std::shared_ptr<x11::HelperTray const> helper_tray);
 
 // `mirtel --settings`: the settings window, until it closes. One is open on
 // a display at a time: where one is open already, that one is brought to

@@ -51,6 +51,20 @@ std::vector<unsigned char> pointer_mapping(::Display* display) {
     return {map.begin(), map.begin() + std::max(count, 0)};
 }
 
+// Whether `window` is viewable and covers the root-window point (x, y) now.
+bool window_covers(::Display* display, Window window, int x, int y) {
+    x11::ErrorTrap trap(display); // the window may be gone
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+    int window_x = 0;
+    int window_y = 0;
+    Window child = None;
+    if (XTranslateCoordinates(display, DefaultRootWindow(display), window, x, y, &window_x, &window_y, &child) == False)
+        return false;
+    return window_x >= 0 && window_y >= 0 && window_x < attributes.width && window_y < attributes.height;
+}
+
 } // namespace
 
 // One connection and what its events have told since the previous reading.
@@ -58,8 +72,9 @@ std::vector<unsigned char> pointer_mapping(::Display* display) {
 // area is kept until the server says the screen or the monitors changed.
 class X11PointerObserver::Connection {
 public:
-    static support::Result<std::unique_ptr<Connection>> open() {
-        std::unique_ptr<Connection> connection(new Connection);
+    // `helper_tray` (or none) must outlive the connection.
+    static support::Result<std::unique_ptr<Connection>> open(x11::HelperTray const* helper_tray) {
+        std::unique_ptr<Connection> connection(new Connection(helper_tray));
         connection->display_ = MIRTEL_TRY(x11::open_display());
         x11::survive_connection_loss(connection->display(), connection->lost_);
         connection->follow_events();
@@ -90,7 +105,7 @@ private:
         int y = 0;
     };
 
-    Connection() = default;
+    explicit Connection(x11::HelperTray const* helper_tray) : helper_tray_(helper_tray) {}
 
     ::Display* display() const { return display_.get(); }
 
@@ -157,15 +172,29 @@ private:
         }
     }
 
+    // Whether a press went to the helper's tray: to its open menu, which held
+    // the pointer, or onto its icon. The icon is looked for where it is now,
+    // a moment after the press: a tray moves its icons only as others come
+    // and go.
+    bool on_helper_tray(RecordedButton const& press) const {
+        if (helper_tray_ == nullptr)
+            return false;
+        if (helper_tray_->menu_held_pointer_at(press.time))
+            return true;
+        unsigned long const icon = helper_tray_->icon();
+        return icon != None && window_covers(display(), icon, press.x, press.y);
+    }
+
     // A reading tells the first press since the previous one where it
-    // happened; the button stays down until its release.
+    // happened; the button stays down until its release. A press on the
+    // helper's tray is passed over, so the button stays up while it is held.
     void follow_buttons() {
         if (!recording_)
             return;
         recorded_.clear();
         recording_->take(recorded_);
         for (RecordedButton const& event : recorded_) {
-            if (!is_left(event.button))
+            if (!is_left(event.button) || (event.press && on_helper_tray(event)))
                 continue;
             left_down_ = event.press;
             if (event.press && !press_)
@@ -173,13 +202,14 @@ private:
         }
     }
 
+    x11::HelperTray const* helper_tray_;
     // Before the connections, which may set it as they close.
     bool lost_ = false;
     x11::DisplayConnection display_;
     // None when the server records nothing: the readings then rest on the
     // button's state alone, and a click shorter than the time between two
     // readings is missed, one held across a reading is taken where the
-    // pointer is then.
+    // pointer is then, and one on the helper's tray is not told apart.
     std::unique_ptr<ButtonRecording> recording_;
     int randr_event_base_ = -1;
     std::vector<unsigned char> button_map_;
@@ -192,13 +222,14 @@ private:
     std::optional<Position> press_;
 };
 
-X11PointerObserver::X11PointerObserver() = default;
+X11PointerObserver::X11PointerObserver(std::shared_ptr<x11::HelperTray const> helper_tray)
+    : helper_tray_(std::move(helper_tray)) {}
 
 X11PointerObserver::~X11PointerObserver() = default;
 
 session::RequirementResult<session::PointerSample> X11PointerObserver::pointer() {
     if (!connection_) {
-        support::Result<std::unique_ptr<Connection>> opened = Connection::open();
+        support::Result<std::unique_ptr<Connection>> opened = Connection::open(helper_tray_.get());
         if (!opened)
             return std::unexpected(session::RequirementError{cannot_read(opened.error())});
         connection_ = std::move(*opened);

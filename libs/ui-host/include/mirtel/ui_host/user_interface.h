@@ -9,6 +9,11 @@
 #include "mirtel/support/result.h"
 
 #include <functional>
+#include <memory>
+
+namespace mirtel::x11 {
+class HelperTray;
+} // namespace mirtel::x11
 
 namespace mirtel::ui_host {
 
@@ -19,10 +24,12 @@ namespace mirtel::ui_host {
 // Cancel), or with the reason it could not start. `at_rest` is called, on
 // this thread, each time the helper has faded out and its overlay parked
 // with no request under way (not while it is only hidden for a capture):
-// what the requirements keep between requests can be let go then.
+// what the requirements keep between requests can be let go then. The tray
+// tells `helper_tray` (when given) of its icon and menu, for the pointer
+// observer.
 support::Result<session::UserInterfaceExit>
 run_user_interface(session::PublishedState published, session::CommandSender commands, configuration::Shortcut shortcut,
                    configuration::ShortcutMode shortcut_mode, configuration::Language language,
-                   std::function<void()> at_rest = {});
+                   std::function<void()> at_rest = {}, std::shared_ptr<x11::HelperTray> helper_tray = nullptr);
 
 } // namespace mirtel::ui_host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mirtel/session/requirement_interfaces.h"
+#include "mirtel/x11/helper_tray.h"
 
 #include <memory>
 
@@ -24,12 +25,19 @@ namespace mirtel::x11_pointer_observer {
 // reading: the session takes that one for a press that began before the
 // step was shown.
 //
+// A press on the helper's own tray icon, or one that went to its open tray
+// menu (on an item, or elsewhere closing it), counts for nothing: it is not
+// told, nor is the button down while it is held, as if it had not been
+// made. The helper's panel is left out by the session itself.
+//
 // Made on the main thread; from then on called only on the session thread,
 // through its own connection, opened at the first reading and again at the
 // first after the server went away.
 class X11PointerObserver final : public session::PointerObserver {
 public:
-    X11PointerObserver();
+    // `helper_tray` (none: no presses are left out) is shared with the tray,
+    // which keeps it.
+    explicit X11PointerObserver(std::shared_ptr<x11::HelperTray const> helper_tray = nullptr);
     ~X11PointerObserver() override;
     X11PointerObserver(X11PointerObserver const&) = delete;
     X11PointerObserver& operator=(X11PointerObserver const&) = delete;
@@ -40,6 +48,7 @@ public:
 
 private:
     class Connection;
+    std::shared_ptr<x11::HelperTray const> helper_tray_;
     std::unique_ptr<Connection> connection_;
 };
 
