@@ -93,7 +93,7 @@ public:
                 return std::unexpected(cannot_read(area.error()));
             area_ = *area;
         }
-        follow_buttons();
+        follow_presses();
         RootPointer const pointer = MIRTEL_TRY(query_pointer(display()));
         return reading(pointer);
     }
@@ -111,9 +111,8 @@ private:
 
     // With a recording, a press since the previous reading is told where it
     // happened, and the button stays down from a recorded press until the
-    // server says it is up: at once, even before the release's recording is
-    // read (and where a change of the button mapping hid the release), but
-    // never down before the press's recording, which carries its position.
+    // server says it is up; never down before the press's recording, which
+    // carries its position.
     session::PointerSample reading(RootPointer const& pointer) {
         bool const server_says_down = (pointer.buttons_and_modifiers & Button1Mask) != 0;
         if (!recording_)
@@ -176,7 +175,7 @@ private:
     // the pointer, or onto its icon. The icon is looked for where it is now,
     // a moment after the press: a tray moves its icons only as others come
     // and go.
-    bool on_helper_tray(RecordedButton const& press) const {
+    bool on_helper_tray(RecordedPress const& press) const {
         if (helper_tray_ == nullptr)
             return false;
         if (helper_tray_->menu_held_pointer_at(press.time))
@@ -186,19 +185,19 @@ private:
     }
 
     // A reading tells the first press since the previous one where it
-    // happened; the button stays down until its release. A press on the
-    // helper's tray is passed over, so the button stays up while it is held.
-    void follow_buttons() {
+    // happened. A press on the helper's tray is passed over, so the button
+    // stays up while it is held.
+    void follow_presses() {
         if (!recording_)
             return;
         recorded_.clear();
         recording_->take(recorded_);
-        for (RecordedButton const& event : recorded_) {
-            if (!is_left(event.button) || (event.press && on_helper_tray(event)))
+        for (RecordedPress const& press : recorded_) {
+            if (!is_left(press.button) || on_helper_tray(press))
                 continue;
-            left_down_ = event.press;
-            if (event.press && !press_)
-                press_ = Position{event.x, event.y};
+            left_down_ = true;
+            if (!press_)
+                press_ = Position{press.x, press.y};
         }
     }
 
@@ -215,8 +214,8 @@ private:
     std::vector<unsigned char> button_map_;
     // None until read, and again once the server announces a change.
     std::optional<x11::Monitor> area_;
-    std::vector<RecordedButton> recorded_;
-    // The left button as recorded.
+    std::vector<RecordedPress> recorded_;
+    // The left button is down since a press recorded.
     bool left_down_ = false;
     // The first left press recorded since the previous reading.
     std::optional<Position> press_;

@@ -21,9 +21,9 @@ namespace mirtel::x11_pointer_observer {
 // then: a flick that presses outside a target and moves onto it before the
 // next reading is judged outside, and the reverse inside. Presses made
 // while nothing reads (the session reads only while a step is shown) wait
-// in the connection, under 64 bytes an event, and count at the next
-// reading: the session takes that one for a press that began before the
-// step was shown.
+// in the connection, 64 bytes each at most, and count at the next reading:
+// the session takes that one for a press that began before the step was
+// shown.
 //
 // A press on the helper's own tray icon, or one that went to its open tray
 // menu (on an item, or elsewhere closing it), counts for nothing: it is not
