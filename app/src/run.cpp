@@ -17,7 +17,8 @@ namespace mirtel::app {
 support::Result<void> run(session::Requirements requirements, configuration::Language language,
                           std::string computer_notes, configuration::Shortcut shortcut,
                           configuration::ShortcutMode shortcut_mode, Invocation const& invocation,
-                          std::function<void()> at_rest, std::shared_ptr<x11::StepArea> step_area) {
+                          std::shared_ptr<x11::HelperTray> helper_tray, std::shared_ptr<x11::StepArea> step_area,
+                          std::function<void()> at_rest) {
     session::Session session(std::move(requirements), std::move(computer_notes), language);
     session::PublishedState const published(session.state());
     auto [commands, receiver] = session::make_command_channel();
@@ -29,8 +30,9 @@ support::Result<void> run(session::Requirements requirements, configuration::Lan
     if (!started)
         return std::unexpected(std::string("the session cannot start: no thread to run it on"));
 
-    session::UserInterfaceExit const exit = MIRTEL_TRY(ui_host::run_user_interface(
-        published, std::move(commands), shortcut, shortcut_mode, language, std::move(at_rest), std::move(step_area)));
+    session::UserInterfaceExit const exit =
+        MIRTEL_TRY(ui_host::run_user_interface(published, std::move(commands), shortcut, shortcut_mode, language,
+                                               std::move(at_rest), std::move(step_area), std::move(helper_tray)));
     if (exit == session::UserInterfaceExit::Quit)
         return {};
     support::Result<std::string> const executable = executable_path();
@@ -42,16 +44,17 @@ support::Result<void> run(session::Requirements requirements, configuration::Lan
 }
 
 support::Result<void> run_demonstration(Invocation const& invocation) {
-    auto step_area = std::make_shared<x11::StepArea>();
+    auto const helper_tray = std::make_shared<x11::HelperTray>();
+    auto const step_area = std::make_shared<x11::StepArea>();
     session::RequirementResult<session::Requirements> requirements =
         demo_requirements(primary_display::PrimaryDisplay::detect(), [&](primary_display::PrimaryDisplay const&) {
-            return std::make_unique<x11_pointer_observer::X11PointerObserver>(step_area);
+            return std::make_unique<x11_pointer_observer::X11PointerObserver>(helper_tray, step_area);
         });
     if (!requirements)
         return std::unexpected(requirements.error().message);
     return run(std::move(*requirements), configuration::Language::Italian, std::string(),
-               configuration::default_shortcut, configuration::ShortcutMode::PushToTalk, invocation, {},
-               std::move(step_area));
+               configuration::default_shortcut, configuration::ShortcutMode::PushToTalk, invocation, helper_tray,
+               step_area);
 }
 
 } // namespace mirtel::app

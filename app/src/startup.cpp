@@ -130,6 +130,7 @@ session::RequirementResult<HelperRequirements> real_requirements(configuration::
     std::shared_ptr<audio::AudioSystem> const audio = audio_system();
     auto screen_capturer = std::make_unique<x11_screen_capturer::X11ScreenCapturer>();
     std::function<void()> at_rest = screen_capturer->releaser();
+    auto helper_tray = std::make_shared<x11::HelperTray>();
     auto step_area = std::make_shared<x11::StepArea>();
     session::Requirements requirements{
         .guidance_model = std::make_unique<cloud_guidance_model::CloudGuidanceModel>(client, configuration.language,
@@ -139,10 +140,11 @@ session::RequirementResult<HelperRequirements> real_requirements(configuration::
             std::make_unique<cloud_speech_recognizer::CloudSpeechRecognizer>(client, configuration.language),
         .speech_synthesizer = voice(configuration, client, audio),
         .screen_capturer = std::move(screen_capturer),
-        .pointer_observer = std::make_unique<x11_pointer_observer::X11PointerObserver>(step_area),
+        .pointer_observer = std::make_unique<x11_pointer_observer::X11PointerObserver>(helper_tray, step_area),
         .clock = std::make_unique<system_clock::SystemClock>(),
     };
-    return HelperRequirements{std::move(requirements), std::move(at_rest), std::move(step_area)};
+    return HelperRequirements{std::move(requirements), std::move(at_rest), std::move(helper_tray),
+                              std::move(step_area)};
 }
 
 support::Result<void> run_settings_mode() {
@@ -182,8 +184,8 @@ support::Result<void> run_helper_mode(Invocation const& invocation) {
     if (!requirements)
         return std::unexpected(requirements.error().message);
     return run(std::move(requirements->requirements), configuration.language, std::move(settings.computer_notes),
-               configuration.shortcut, configuration.shortcut_mode, invocation, std::move(requirements->at_rest),
-               std::move(requirements->step_area));
+               configuration.shortcut, configuration.shortcut_mode, invocation, std::move(requirements->helper_tray),
+               std::move(requirements->step_area), std::move(requirements->at_rest));
 }
 
 } // namespace mirtel::app

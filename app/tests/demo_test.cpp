@@ -179,19 +179,26 @@ protected:
         server_->run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
 
-    void choose_in_tray_menu(int row) {
+    // Where the tray icon's menu is once it is open.
+    std::optional<WindowGeometry> open_tray_menu() {
         // A tray lays its icons out again when one docks, so a click may miss:
         // click again when the menu has not come. A second click on the icon
         // closes the menu, so give a slow (sanitizer) build time to open it.
         std::optional<WindowGeometry> menu;
         auto const menu_open = [&] { return (menu = visible_window("^Mirtel$")).has_value(); };
-        ASSERT_TRUE(eventually(
+        bool const opened = eventually(
             [&] {
                 if (auto const icon = visible_window("^Aiuto$"))
                     click(icon->x + icon->width / 2, icon->y + icon->height / 2);
                 return eventually(menu_open, 8s);
             },
-            40s));
+            40s);
+        return opened ? menu : std::nullopt;
+    }
+
+    void choose_in_tray_menu(int row) {
+        std::optional<WindowGeometry> const menu = open_tray_menu();
+        ASSERT_TRUE(menu);
         // Rows of 34 points after a padding of 6: ask for help, a separator of 11, settings, quit.
         int const centres[] = {6 + 17, 0, 6 + 34 + 11 + 17, 6 + 34 + 11 + 34 + 17};
         click(menu->x + menu->width / 2, menu->y + centres[row]);
@@ -210,7 +217,19 @@ TEST_F(Demonstration, PlaysARequestThroughThenRestartsAfterTheSettingsAndQuits) 
     ASSERT_TRUE(said("Fai doppio clic qui. Si apre il programma dello scanner.")) << contents_of(log_);
     EXPECT_TRUE(target_clear_and_rest_dimmed());
     server_->run("import -window root " + std::string(testing::TempDir()) + "demo-click-step.png");
-    ASSERT_TRUE(resting_input_area("^Mirtel \\(guida\\)$"));
+    std::optional<WindowGeometry> const step_panel = resting_input_area("^Mirtel \\(guida\\)$");
+    ASSERT_TRUE(step_panel);
+    // A click on the tray icon opens its menu and leaves the step alone;
+    // Escape closes the menu, and the step is still there.
+    ASSERT_TRUE(open_tray_menu());
+    server_->run("xdotool key Escape");
+    ASSERT_TRUE(eventually([] { return !visible_window("^Mirtel$").has_value(); }));
+    std::optional<WindowGeometry> const still = resting_input_area("^Mirtel \\(guida\\)$");
+    ASSERT_TRUE(still) << "the step's panel";
+    EXPECT_TRUE(still->x == step_panel->x && still->y == step_panel->y && still->width == step_panel->width &&
+                still->height == step_panel->height)
+        << "the click step's panel, where it was";
+    EXPECT_TRUE(target_clear_and_rest_dimmed());
     click(134, 389);
 
     ASSERT_TRUE(said("Metti il foglio nello scanner, a faccia in giù. Quando hai fatto, premi Avanti."))

@@ -46,6 +46,7 @@ using support::test_fixtures::environment_with;
 using support::test_fixtures::output_of;
 using x11::test_fixtures::input_area;
 using x11::test_fixtures::resting_input_area;
+using x11::test_fixtures::visible_window;
 using x11::test_fixtures::visible_window_count;
 using x11::test_fixtures::WindowGeometry;
 
@@ -95,6 +96,24 @@ int screen_sized_segments(pid_t process) {
             ++count;
     }
     return count;
+}
+
+// Clicks the helper's tray icon until its menu shows (a tray lays its icons
+// out again when one docks, so a click may miss; a second click on the icon
+// closes the menu, so a slow build gets time to open it).
+bool open_tray_menu(x11::test_fixtures::PrivateXServer const& server) {
+    return eventually(
+        [&] {
+            if (std::optional<WindowGeometry> const icon = visible_window("^Help$"))
+                server.run("xdotool mousemove " + std::to_string(icon->x + icon->width / 2) + " " +
+                           std::to_string(icon->y + icon->height / 2) + " click 1");
+            return eventually([] { return visible_window("^Mirtel$").has_value(); }, 8s);
+        },
+        40s);
+}
+
+bool tray_menu_closed() {
+    return eventually([] { return !visible_window("^Mirtel$").has_value(); });
 }
 
 std::string requests_to_body(std::vector<fake::RecordedRequest> const& requests, std::string_view path) {
@@ -155,6 +174,11 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
     std::vector<pid_t> helpers{
         start({"xlogo", "-bg", "#808080", "-fg", "#808080", "-geometry", "1280x800+0+0"}, environment, "/dev/null")};
     ASSERT_TRUE(eventually([] { return visible_window_count("^xlogo$") == 1; }));
+    // A system tray, for the helper's icon.
+    helpers.push_back(start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                             "--transparent", "false"},
+                            environment, "/dev/null"));
+    ASSERT_TRUE(eventually([] { return visible_window("^panel$").has_value(); }));
     helpers.push_back(
         start({"xlogo", "-bg", "#20a040", "-fg", "#20a040", "-geometry", "300x200+700+400"}, environment, "/dev/null"));
     ASSERT_TRUE(eventually([] { return visible_window_count("^xlogo$") == 2; }));
@@ -226,6 +250,17 @@ TEST(Helper, FromASpokenRequestThroughAClickStepToDone) {
                          panel->y >= target_y + target_height || panel->y + panel->height <= target_y);
     }));
     (*x_server)->run("import -window root " + std::string(testing::TempDir()) + "helper-click-step.png");
+    // The user goes to the tray icon's menu, then leaves it: by Escape, and
+    // by a click beside the menu. Those clicks are the helper's own, as
+    // those on its panel are: the step goes on waiting (the next question
+    // says the step was clicked inside the target, below).
+    ASSERT_TRUE(open_tray_menu(**x_server));
+    (*x_server)->run("xdotool key Escape");
+    ASSERT_TRUE(tray_menu_closed());
+    ASSERT_TRUE(open_tray_menu(**x_server));
+    (*x_server)->run("xdotool mousemove 100 700 click 1");
+    ASSERT_TRUE(tray_menu_closed());
+    EXPECT_EQ(requests_to("/v1/guidance").size(), 1u);
     // The user clicks the window (again, should the click have come before
     // the helper watched for it), each time waiting longer for the next question.
     std::chrono::milliseconds patience = 5s;

@@ -6,8 +6,10 @@
 #include "mirtel/ui/tray_icon_image.h"
 #include "mirtel/ui/tray_menu_view.h"
 #include "mirtel/x11/monitors.h"
+#include "mirtel/x11/window_properties.h"
 #include "x11_tray_icon.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -55,23 +57,34 @@ std::vector<ui::Rect> monitor_areas(::Display* display) {
     return areas;
 }
 
+// The property of the menu's window whose change tells the server's time
+// at which the menu let the pointer go.
+constexpr char const* closing_time_property = "_MIRTEL_MENU_CLOSED";
+
 } // namespace
 
 std::unique_ptr<Tray> Tray::start(X11Host& x11, GlxVisual const& visual, std::vector<ui::TrayMenuEntry> entries,
-                                  ui::InterfaceTexts const& texts) {
+                                  ui::InterfaceTexts const& texts, std::shared_ptr<x11::HelperTray> helper_tray) {
     std::unique_ptr<X11TrayIcon> icon = X11TrayIcon::create(x11, ui::tray_icon_image(), std::string(texts.tooltip));
-    return std::unique_ptr<Tray>(new Tray(x11, visual, std::move(icon), std::move(entries), texts));
+    return std::unique_ptr<Tray>(
+        new Tray(x11, visual, std::move(icon), std::move(entries), texts, std::move(helper_tray)));
 }
 
 Tray::Tray(X11Host& x11, GlxVisual const& visual, std::unique_ptr<X11TrayIcon> icon,
-           std::vector<ui::TrayMenuEntry> entries, ui::InterfaceTexts const& texts)
-    : x11_(x11), visual_(visual), texts_(texts), icon_(std::move(icon)), entries_(std::move(entries)) {
+           std::vector<ui::TrayMenuEntry> entries, ui::InterfaceTexts const& texts,
+           std::shared_ptr<x11::HelperTray> helper_tray)
+    : x11_(x11), visual_(visual), texts_(texts), icon_(std::move(icon)), entries_(std::move(entries)),
+      helper_tray_(std::move(helper_tray)) {
     x11_.add_watcher(*this);
+    if (helper_tray_)
+        helper_tray_->set_icon(icon_->window());
 }
 
 Tray::~Tray() {
     x11_.remove_watcher(*this);
     close_menu();
+    if (helper_tray_)
+        helper_tray_->set_icon(None);
 }
 
 bool Tray::found_a_tray() const {
@@ -80,7 +93,11 @@ bool Tray::found_a_tray() const {
 
 void Tray::handle_event(XEvent const& event) {
     if (std::optional<TrayClick> const click = icon_->handle_event(event)) {
-        open_menu(click->icon);
+        open_menu(*click);
+        return;
+    }
+    if (helper_tray_ && tells_closing_time(event)) {
+        helper_tray_->menu_closed(static_cast<x11::ServerTime>(event.xproperty.time));
         return;
     }
     // The menu holds the keyboard while it is open. Its keys act in its next
@@ -105,7 +122,7 @@ bool Tray::menu_open() const {
     return menu_ && menu_->visible();
 }
 
-void Tray::open_menu(ui::Rect const& icon) {
+void Tray::open_menu(TrayClick const& click) {
     menu_changed_ = true;
     if (menu_open()) {
         close_menu();
@@ -122,11 +139,14 @@ void Tray::open_menu(ui::Rect const& icon) {
             return;
         }
         menu_ = std::move(*made);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, menu_->x_window(), &attributes) != 0)
+            XSelectInput(display, menu_->x_window(), attributes.your_event_mask | PropertyChangeMask);
     }
     ui::Rect const screen{{0.0f, 0.0f},
                           {static_cast<float>(DisplayWidth(display, x11_.screen())),
                            static_cast<float>(DisplayHeight(display, x11_.screen()))}};
-    ui::Vec2 const at = ui::tray_menu_position(icon, size, monitor_areas(display), screen);
+    ui::Vec2 const at = ui::tray_menu_position(click.icon, size, monitor_areas(display), screen);
     menu_->set_frame({at.x, at.y, size.x, size.y});
     highlight_ = {};
     keys_.clear();
@@ -134,9 +154,16 @@ void Tray::open_menu(ui::Rect const& icon) {
     menu_->set_input_area(ui::Rect{{0.0f, 0.0f}, size});
     menu_->show();
     // Clicks elsewhere on the screen come to the menu too, which then
-    // closes; so do the keys.
-    XGrabPointer(display, menu_->x_window(), True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    // closes; so do the keys. From the click that opened it, every press is
+    // the menu's, and no answer to a step: told before the grab, so that no
+    // press the menu takes can be judged before the pointer observer knows.
+    auto const opened = static_cast<x11::ServerTime>(click.time);
+    if (helper_tray_)
+        helper_tray_->menu_opened(opened);
+    if (XGrabPointer(display, menu_->x_window(), True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess &&
+        helper_tray_)
+        helper_tray_->menu_closed(opened); // the presses go where they fall
     XGrabKeyboard(display, menu_->x_window(), True, GrabModeAsync, GrabModeAsync, CurrentTime);
     XFlush(display);
 }
@@ -148,7 +175,16 @@ void Tray::close_menu() {
     XUngrabPointer(display, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
     menu_->hide();
+    // The server stamps the property's change with its time, after it has
+    // let the pointer go, so after every press the menu took.
+    XChangeProperty(display, menu_->x_window(), x11::atom(display, closing_time_property), XA_INTEGER, 32,
+                    PropModeAppend, nullptr, 0);
     XFlush(display);
+}
+
+bool Tray::tells_closing_time(XEvent const& event) const {
+    return event.type == PropertyNotify && menu_ && event.xproperty.window == menu_->x_window() &&
+           event.xproperty.atom == x11::atom(x11_.display(), closing_time_property);
 }
 
 MenuFrame Tray::paint_menu(double time) {

@@ -6,6 +6,7 @@
 #include "mirtel/ui/interface_texts.h"
 #include "mirtel/ui/tray_menu.h"
 #include "mirtel/ui/value_animations.h"
+#include "mirtel/x11/helper_tray.h"
 #include "x11_host.h"
 
 #include <memory>
@@ -15,6 +16,7 @@
 namespace mirtel::ui_host {
 
 class X11TrayIcon;
+struct TrayClick;
 
 // What painting the menu gave: the redraw it wants and the item chosen.
 struct MenuFrame {
@@ -28,11 +30,15 @@ struct MenuFrame {
 // pointer and the keyboard until an item is chosen (clicked, or highlighted
 // with the arrow keys and taken with Return or Space) or the user clicks
 // elsewhere or presses Escape. The menu's window is made when it first
-// opens: until then the helper keeps no second GL context. Main thread.
+// opens: until then the helper keeps no second GL context. It tells
+// `helper_tray` (when given) its icon and when the menu held the pointer,
+// for the pointer observer, which leaves the presses on them out of a
+// step. Main thread.
 class Tray final : public EventWatcher {
 public:
     static std::unique_ptr<Tray> start(X11Host& x11, GlxVisual const& visual, std::vector<ui::TrayMenuEntry> entries,
-                                       ui::InterfaceTexts const& texts);
+                                       ui::InterfaceTexts const& texts,
+                                       std::shared_ptr<x11::HelperTray> helper_tray = nullptr);
     ~Tray();
     Tray(Tray const&) = delete;
     Tray& operator=(Tray const&) = delete;
@@ -56,9 +62,13 @@ public:
 
 private:
     Tray(X11Host& x11, GlxVisual const& visual, std::unique_ptr<X11TrayIcon> icon,
-         std::vector<ui::TrayMenuEntry> entries, ui::InterfaceTexts const& texts);
-    void open_menu(ui::Rect const& icon);
+         std::vector<ui::TrayMenuEntry> entries, ui::InterfaceTexts const& texts,
+         std::shared_ptr<x11::HelperTray> helper_tray);
+    void open_menu(TrayClick const& click);
     void close_menu();
+    // Whether `event` tells the server's time at which the menu let the
+    // pointer go (close_menu() asks for it).
+    bool tells_closing_time(XEvent const& event) const;
 
     X11Host& x11_;
     GlxVisual visual_;
@@ -70,6 +80,7 @@ private:
     ui::TrayMenuHighlight highlight_;
     std::vector<ui::MenuKey> keys_;
     bool menu_changed_ = false;
+    std::shared_ptr<x11::HelperTray> helper_tray_;
 };
 
 } // namespace mirtel::ui_host

@@ -142,7 +142,8 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
                                                       session::CommandSender commands, configuration::Shortcut shortcut,
                                                       configuration::ShortcutMode shortcut_mode,
                                                       configuration::Language language, std::function<void()> at_rest,
-                                                      std::shared_ptr<x11::StepArea> step_area) {
+                                                      std::shared_ptr<x11::StepArea> step_area,
+                                                      std::shared_ptr<x11::HelperTray> helper_tray) {
     if (gettid() != getpid())
         return std::unexpected(std::string("the user interface must run on the main thread"));
     std::shared_ptr<FrameRequests> const requests = MIRTEL_TRY(FrameRequests::create());
@@ -159,7 +160,8 @@ support::Result<UserInterfaceExit> run_user_interface(session::PublishedState pu
         MIRTEL_TRY(Host::create(*x11, visual, published, commands, texts, std::move(step_area), std::move(baking)));
 
     std::unique_ptr<Tray> const tray =
-        Tray::start(*x11, visual, ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, shortcut), texts);
+        Tray::start(*x11, visual, ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, shortcut), texts,
+                    std::move(helper_tray));
     bool const tray_found = tray->found_a_tray();
     support::Result<std::unique_ptr<ShortcutRegistration>> registration =
         start_shortcut_listener(shortcut, shortcut_mode, published, commands, display_loss);

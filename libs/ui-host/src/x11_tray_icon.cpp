@@ -134,7 +134,8 @@ std::optional<TrayClick> X11TrayIcon::handle_event(XEvent const& event) {
                 event.xbutton.x_root,
                 event.xbutton.y_root,
                 {{static_cast<float>(left), static_cast<float>(top)},
-                 {static_cast<float>(left + attributes.width), static_cast<float>(top + attributes.height)}}};
+                 {static_cast<float>(left + attributes.width), static_cast<float>(top + attributes.height)}},
+                event.xbutton.time};
         }
         break;
     default: break;

@@ -13,11 +13,12 @@
 namespace mirtel::ui_host {
 
 // Where the tray icon was clicked, and where the icon is, in root-window
-// pixels.
+// pixels; when the click ended, in the server's time.
 struct TrayClick {
     int x = 0;
     int y = 0;
     ui::Rect icon;
+    Time time = CurrentTime;
 };
 
 // Mirtel's icon in the system tray (the XEmbed system-tray protocol). It

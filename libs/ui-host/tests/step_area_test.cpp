@@ -128,7 +128,7 @@ protected:
             .speech_recognizer = std::make_unique<scripted_speech_recognizer::ScriptedSpeechRecognizer>(recognizer_),
             .speech_synthesizer = nullptr,
             .screen_capturer = std::make_unique<scripted_screen_capturer::ScriptedScreenCapturer>(capturer_),
-            .pointer_observer = std::make_unique<x11_pointer_observer::X11PointerObserver>(step_area_),
+            .pointer_observer = std::make_unique<x11_pointer_observer::X11PointerObserver>(nullptr, step_area_),
             .clock = std::make_unique<system_clock::SystemClock>(),
         };
         auto [sender, receiver] = session::make_command_channel();

@@ -22,7 +22,9 @@ namespace mirtel::ui_host {
 namespace {
 
 using support::test_fixtures::eventually;
+using support::test_fixtures::output_of;
 using x11::test_fixtures::PrivateXServer;
+using x11::test_fixtures::server_time;
 using x11::test_fixtures::visible_window;
 using x11::test_fixtures::WindowGeometry;
 
@@ -49,9 +51,10 @@ protected:
         ASSERT_TRUE(visual) << visual.error();
         test_support::keep_gl_driver_loaded();
         ui::InterfaceTexts const& texts = ui::interface_texts(configuration::Language::English);
-        tray_ = Tray::start(
-            *host_, *visual,
-            ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, configuration::default_shortcut), texts);
+        tray_ =
+            Tray::start(*host_, *visual,
+                        ui::tray_menu(texts.ask_for_help, texts.settings, texts.quit, configuration::default_shortcut),
+                        texts, helper_tray_);
         // The tray lays itself out again around a new icon: wait until the
         // icon has stayed in one place for a few looks.
         std::optional<WindowGeometry> last;
@@ -124,6 +127,7 @@ protected:
     std::unique_ptr<PrivateXServer> server_;
     pid_t trayer_ = -1;
     std::unique_ptr<X11Host> host_;
+    std::shared_ptr<x11::HelperTray> helper_tray_ = std::make_shared<x11::HelperTray>();
     std::unique_ptr<Tray> tray_;
     std::optional<WindowGeometry> icon_; // where the tray put it
     double time_ = 0.0;
@@ -184,6 +188,38 @@ TEST_F(TrayWithItsMenu, ADoubleClickChoosesOnce) {
     server_->run("xdotool key Escape");
     ASSERT_TRUE(run_until([&] { return !tray_->menu_open(); }));
     EXPECT_EQ(chosen_, std::nullopt);
+}
+
+// The pointer observer learns from the tray which presses were the helper's
+// own: those on its icon, and those from the click that opened the menu
+// until the menu let the pointer go, however it closed.
+TEST_F(TrayWithItsMenu, TellsThePointerObserverItsIconAndWhenItsMenuHeldThePointer) {
+    EXPECT_EQ(std::to_string(helper_tray_->icon()) + "\n", output_of("xdotool search --onlyvisible --name '^Help$'"));
+    ::Display* const display = host_->display();
+    struct Case {
+        char const* how;
+        std::function<std::string(WindowGeometry const& menu)> closing;
+    };
+    Case const cases[] = {
+        {"Escape", [](WindowGeometry const&) { return "xdotool key Escape"; }},
+        {"a click elsewhere", [](WindowGeometry const&) { return "xdotool mousemove 640 600 click 1"; }},
+        {"an item chosen",
+         [](WindowGeometry const& menu) { return "xdotool mousemove " + over_item(menu, 0) + " click 1"; }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.how);
+        x11::ServerTime const before = server_time(display);
+        std::optional<WindowGeometry> const menu = open_menu();
+        ASSERT_TRUE(menu);
+        x11::ServerTime const open = server_time(display);
+        EXPECT_FALSE(helper_tray_->menu_held_pointer_at(before));
+        EXPECT_TRUE(helper_tray_->menu_held_pointer_at(open));
+        server_->run(c.closing(*menu));
+        EXPECT_TRUE(run_until([&] {
+            return !tray_->menu_open() && !helper_tray_->menu_held_pointer_at(server_time(display));
+        })) << "the menu closes, and tells when";
+        EXPECT_TRUE(helper_tray_->menu_held_pointer_at(open)) << "what came while it was open stays known";
+    }
 }
 
 // Two monitors side by side, the tray's icon at the right edge of the left

@@ -5,6 +5,7 @@
 #include "mirtel/configuration/configuration.h"
 #include "mirtel/session/session.h"
 #include "mirtel/support/result.h"
+#include "mirtel/x11/helper_tray.h"
 #include "mirtel/x11/step_area.h"
 
 #include <filesystem>
@@ -41,11 +42,13 @@ support::Result<HelperSettings> helper_settings(std::filesystem::path const& hom
 
 // The requirements of a helper run over one shared cloud client, what lets
 // go of what they keep between requests (the screen capture's connection
-// and memory) once the helper is at rest, and the area the overlay shows its
-// steps in, which the pointer observer counts from.
+// and memory) once the helper is at rest, and what their pointer observer
+// shares with the user interface: the tray's icon and menu, and the area
+// the overlay shows its steps in, which the observer counts from.
 struct HelperRequirements {
     session::Requirements requirements;
     std::function<void()> at_rest;
+    std::shared_ptr<x11::HelperTray> helper_tray;
     std::shared_ptr<x11::StepArea> step_area;
 };
 session::RequirementResult<HelperRequirements> real_requirements(configuration::Configuration const& configuration,

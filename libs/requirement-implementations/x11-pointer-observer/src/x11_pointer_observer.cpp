@@ -1,17 +1,20 @@
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 
+#include "button_recording.h"
+
+#include "mirtel/x11/connection.h"
 #include "mirtel/x11/connection_loss.h"
 #include "mirtel/x11/error_trap.h"
 #include "mirtel/x11/monitors.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirtel::x11_pointer_observer {
@@ -42,37 +45,26 @@ std::string cannot_read(std::string const& reason) {
     return "the pointer cannot be read: " + reason;
 }
 
-// Raw button presses on the root window reach every client that asks,
-// without a grab and whatever grab another client holds (XInput 2.1 and
-// later). A server without XInput 2 gives none: the readings then rest on
-// the button's state alone, and a click shorter than the time between two
-// readings is missed. The opcode of XInput's events, none without them.
-std::optional<int> select_raw_button_presses(::Display* display) {
-    int opcode = 0;
-    int event_base = 0;
-    int error_base = 0;
-    if (XQueryExtension(display, "XInputExtension", &opcode, &event_base, &error_base) == False)
-        return std::nullopt;
-    x11::ErrorTrap trap(display);
-    int major = 2;
-    int minor = 2;
-    if (XIQueryVersion(display, &major, &minor) != Success)
-        return std::nullopt;
-    std::array<unsigned char, XIMaskLen(XI_RawButtonPress)> bits{};
-    XISetMask(bits.data(), XI_RawButtonPress);
-    XIEventMask mask{.deviceid = XIAllMasterDevices, .mask_len = static_cast<int>(bits.size()), .mask = bits.data()};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    if (trap.sync())
-        return std::nullopt;
-    return opcode;
-}
-
 // Which logical button each physical one is (a left-handed mouse swaps 1
-// and 3): raw events name the physical button.
+// and 3): recorded events name the physical button.
 std::vector<unsigned char> pointer_mapping(::Display* display) {
     std::array<unsigned char, 256> map{};
     int const count = XGetPointerMapping(display, map.data(), static_cast<int>(map.size()));
     return {map.begin(), map.begin() + std::max(count, 0)};
+}
+
+// Whether `window` is viewable and covers the root-window point (x, y) now.
+bool window_covers(::Display* display, Window window, int x, int y) {
+    x11::ErrorTrap trap(display); // the window may be gone
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+    int window_x = 0;
+    int window_y = 0;
+    Window child = None;
+    if (XTranslateCoordinates(display, DefaultRootWindow(display), window, x, y, &window_x, &window_y, &child) == False)
+        return false;
+    return window_x >= 0 && window_y >= 0 && window_x < attributes.width && window_y < attributes.height;
 }
 
 } // namespace
@@ -82,11 +74,13 @@ std::vector<unsigned char> pointer_mapping(::Display* display) {
 // area is kept until the server says the screen or the monitors changed.
 class X11PointerObserver::Connection {
 public:
-    static support::Result<std::unique_ptr<Connection>> open() {
-        std::unique_ptr<Connection> connection(new Connection);
+    // `helper_tray` (or none) must outlive the connection.
+    static support::Result<std::unique_ptr<Connection>> open(x11::HelperTray const* helper_tray) {
+        std::unique_ptr<Connection> connection(new Connection(helper_tray));
         connection->display_ = MIRTEL_TRY(x11::open_display());
         x11::survive_connection_loss(connection->display(), connection->lost_);
         connection->follow_events();
+        connection->recording_ = ButtonRecording::start(connection->display(), connection->lost_);
         return connection;
     }
 
@@ -97,20 +91,43 @@ public:
     support::Result<session::PointerSample> sample(std::optional<x11::Monitor> const& counted_from) {
         read_events();
         x11::Monitor const area = counted_from ? *counted_from : MIRTEL_TRY(primary_area());
+        follow_presses();
         RootPointer const pointer = MIRTEL_TRY(query_pointer(display()));
-        bool const pressed = (pointer.buttons_and_modifiers & Button1Mask) != 0 || left_pressed_;
-        left_pressed_ = false;
-        return session::PointerSample{
-            .x = static_cast<double>(pointer.x) - area.x,
-            .y = static_cast<double>(pointer.y) - area.y,
-            .pressed = pressed,
-        };
+        return reading(pointer, area);
     }
 
 private:
-    Connection() = default;
+    // Root-window pixels.
+    struct Position {
+        int x = 0;
+        int y = 0;
+    };
+
+    explicit Connection(x11::HelperTray const* helper_tray) : helper_tray_(helper_tray) {}
 
     ::Display* display() const { return display_.get(); }
+
+    // With a recording, a press since the previous reading is told where it
+    // happened, and the button stays down from a recorded press until the
+    // server says it is up; never down before the press's recording, which
+    // carries its position.
+    session::PointerSample reading(RootPointer const& pointer, x11::Monitor const& area) {
+        bool const server_says_down = (pointer.buttons_and_modifiers & Button1Mask) != 0;
+        if (!recording_)
+            return counted_from(area, {pointer.x, pointer.y}, server_says_down);
+        left_down_ = left_down_ && server_says_down;
+        if (std::optional<Position> const press = std::exchange(press_, std::nullopt))
+            return counted_from(area, *press, true);
+        return counted_from(area, {pointer.x, pointer.y}, left_down_);
+    }
+
+    static session::PointerSample counted_from(x11::Monitor const& area, Position at, bool pressed) {
+        return {
+            .x = static_cast<double>(at.x) - area.x,
+            .y = static_cast<double>(at.y) - area.y,
+            .pressed = pressed,
+        };
+    }
 
     support::Result<x11::Monitor> primary_area() {
         if (!area_) {
@@ -133,7 +150,6 @@ private:
             XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
         else
             randr_event_base_ = -1;
-        input_opcode_ = select_raw_button_presses(display);
         button_map_ = pointer_mapping(display);
     }
 
@@ -148,48 +164,80 @@ private:
                button_map_[static_cast<std::size_t>(physical_button) - 1] == Button1;
     }
 
-    // In the order the server sent them, so that a press before a change of
-    // the button mapping is read with the mapping it was made under.
+    // Before the recorded buttons: a press just after a change of the button
+    // mapping is read with the new mapping. (One just before it, within the
+    // same reading, is read with the new one too.)
     void read_events() {
         ::Display* const display = this->display();
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            XGenericEventCookie& cookie = event.xcookie;
-            if (input_opcode_ && cookie.type == GenericEvent && cookie.extension == *input_opcode_) {
-                if (XGetEventData(display, &cookie) != False) {
-                    auto const& raw = *static_cast<XIRawEvent const*>(cookie.data);
-                    left_pressed_ = left_pressed_ || (raw.evtype == XI_RawButtonPress && is_left(raw.detail));
-                    XFreeEventData(display, &cookie);
-                }
-            } else if (event.type == MappingNotify && event.xmapping.request == MappingPointer) {
+            if (event.type == MappingNotify && event.xmapping.request == MappingPointer)
                 button_map_ = pointer_mapping(display);
-            } else if (is_screen_change(event)) {
+            else if (is_screen_change(event))
                 area_.reset();
-            }
         }
     }
 
-    // Before the connection, which may set it as it closes.
+    // Whether a press went to the helper's tray: to its open menu, which held
+    // the pointer, or onto its icon. The icon is looked for where it is now,
+    // a moment after the press: a tray moves its icons only as others come
+    // and go.
+    bool on_helper_tray(RecordedPress const& press) const {
+        if (helper_tray_ == nullptr)
+            return false;
+        if (helper_tray_->menu_held_pointer_at(press.time))
+            return true;
+        unsigned long const icon = helper_tray_->icon();
+        return icon != None && window_covers(display(), icon, press.x, press.y);
+    }
+
+    // A reading tells the first press since the previous one where it
+    // happened. A press on the helper's tray is passed over, so the button
+    // stays up while it is held.
+    void follow_presses() {
+        if (!recording_)
+            return;
+        recorded_.clear();
+        recording_->take(recorded_);
+        for (RecordedPress const& press : recorded_) {
+            if (!is_left(press.button) || on_helper_tray(press))
+                continue;
+            left_down_ = true;
+            if (!press_)
+                press_ = Position{press.x, press.y};
+        }
+    }
+
+    x11::HelperTray const* helper_tray_;
+    // Before the connections, which may set it as they close.
     bool lost_ = false;
     x11::DisplayConnection display_;
+    // None when the server records nothing: the readings then rest on the
+    // button's state alone, and a click shorter than the time between two
+    // readings is missed, one held across a reading is taken where the
+    // pointer is then, and one on the helper's tray is not told apart.
+    std::unique_ptr<ButtonRecording> recording_;
     int randr_event_base_ = -1;
-    std::optional<int> input_opcode_;
     std::vector<unsigned char> button_map_;
     // None until read, and again once the server announces a change.
     std::optional<x11::Monitor> area_;
-    // A left press arrived since the previous reading.
-    bool left_pressed_ = false;
+    std::vector<RecordedPress> recorded_;
+    // The left button is down since a press recorded.
+    bool left_down_ = false;
+    // The first left press recorded since the previous reading.
+    std::optional<Position> press_;
 };
 
-X11PointerObserver::X11PointerObserver(std::shared_ptr<x11::StepArea const> step_area)
-    : step_area_(std::move(step_area)) {}
+X11PointerObserver::X11PointerObserver(std::shared_ptr<x11::HelperTray const> helper_tray,
+                                       std::shared_ptr<x11::StepArea const> step_area)
+    : helper_tray_(std::move(helper_tray)), step_area_(std::move(step_area)) {}
 
 X11PointerObserver::~X11PointerObserver() = default;
 
 session::RequirementResult<session::PointerSample> X11PointerObserver::pointer() {
     if (!connection_) {
-        support::Result<std::unique_ptr<Connection>> opened = Connection::open();
+        support::Result<std::unique_ptr<Connection>> opened = Connection::open(helper_tray_.get());
         if (!opened)
             return std::unexpected(session::RequirementError{cannot_read(opened.error())});
         connection_ = std::move(*opened);

@@ -14,9 +14,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace mirtel::x11_pointer_observer {
@@ -56,6 +60,155 @@ std::vector<bool> presses_in_readings(X11PointerObserver& observer, int count) {
         pressed.push_back(read && read->pressed);
     }
     return pressed;
+}
+
+// A press the way the session sees it: it reads the pointer every tick
+// (15 ms) and takes the position given at the reading where the button went
+// down; the click is complete at the reading where it is up again.
+struct Press {
+    double x = 0.0;
+    double y = 0.0;
+
+    bool operator==(Press const&) const = default;
+};
+
+void PrintTo(Press const& press, std::ostream* out) {
+    *out << "(" << press.x << ", " << press.y << ")";
+}
+
+// Follows the readings as the session does, from a first reading taken when
+// it is made: what came before that one counts for nothing.
+class Clicks {
+public:
+    explicit Clicks(X11PointerObserver& observer) : observer_(observer) {
+        session::RequirementResult<PointerSample> const read = observer_.pointer();
+        EXPECT_TRUE(read) << read.error().message;
+        if (read)
+            last_pressed_ = read->pressed;
+    }
+
+    // The next click completed, none when none is within 30 s.
+    std::optional<Press> next() {
+        auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            session::RequirementResult<PointerSample> const read = observer_.pointer();
+            if (!read)
+                continue;
+            bool const was_pressed = last_pressed_.value_or(read->pressed);
+            last_pressed_ = read->pressed;
+            if (read->pressed && !was_pressed)
+                press_ = Press{read->x, read->y};
+            else if (!read->pressed && was_pressed && press_)
+                return std::exchange(press_, std::nullopt);
+        }
+        return std::nullopt;
+    }
+
+private:
+    X11PointerObserver& observer_;
+    std::optional<bool> last_pressed_;
+    std::optional<Press> press_;
+};
+
+// The click made by `input`, sent while the readings go on.
+std::optional<Press> next_click(X11PointerObserver& observer, PrivateXServer const& server, std::string const& input) {
+    Clicks clicks(observer);
+    std::future<int> const sent = std::async(std::launch::async, [&] { return server.run(input); });
+    return clicks.next();
+}
+
+// The press is judged where it happened, however quickly the pointer moves
+// on: xdotool sends the move after a press at once, as a flick by hand
+// does, within the time between two readings. Repeated, as a reading that
+// pairs the press with a later position lands right most of the time.
+TEST(X11PointerObserver, GivesThePositionOfThePressNotOfTheReading) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    // The primary monitor's origin is subtracted from presses too.
+    ASSERT_EQ((*server)->run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+100+50 none"), 0);
+    X11PointerObserver observer;
+
+    struct Case {
+        char const* name;
+        char const* input;
+        Press press; // on the primary monitor
+        int times;
+    };
+    Case const cases[] = {
+        {"a press outside, then a move onto the target",
+         "xdotool mousemove 150 950 mousedown 1 mousemove 480 300 mouseup 1",
+         {50, 900},
+         12},
+        {"a press on the target, then a move away",
+         "xdotool mousemove 480 300 mousedown 1 mousemove 150 950 mouseup 1",
+         {380, 250},
+         12},
+        {"a quick click", "xdotool mousemove 700 200 click 1", {600, 150}, 20},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        int right = 0;
+        for (int i = 0; i < c.times; ++i) {
+            if (next_click(observer, **server, c.input) == c.press)
+                ++right;
+        }
+        EXPECT_EQ(right, c.times);
+    }
+}
+
+// A window of the test's own, mapped at once (there is no window manager).
+Window mapped_window(::Display* display, int x, int y, unsigned width, unsigned height) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    Window const window = XCreateWindow(display, DefaultRootWindow(display), x, y, width, height, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+// Clicks on the helper's tray icon, and those its open menu took, are not
+// told: each case makes one, then a click elsewhere, which is the first told.
+TEST(X11PointerObserver, TellsNoPressOnTheHelpersTray) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    support::Result<x11::DisplayConnection> const display = x11::open_display();
+    ASSERT_TRUE(display) << display.error();
+    auto const tray = std::make_shared<x11::HelperTray>();
+    tray->set_icon(mapped_window(display->get(), 1800, 0, 40, 30));
+    X11PointerObserver observer(tray);
+
+    struct Case {
+        char const* name;
+        bool menu_open; // while the input is made
+        char const* input;
+        char const* then; // after the menu has closed, before the click elsewhere
+    };
+    Case const cases[] = {
+        {"a click on the icon", false, "xdotool mousemove 1820 15 click 1", "true"},
+        {"a press on the icon, released elsewhere", false,
+         "xdotool mousemove 1820 15 mousedown 1 mousemove 700 200 mouseup 1", "true"},
+        {"a click the open menu took", true, "xdotool mousemove 300 600 click 1", "true"},
+        {"a press the open menu took, released once it closed", true, "xdotool mousemove 300 600 mousedown 1",
+         "xdotool mouseup 1"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clicks clicks(observer);
+        if (c.menu_open)
+            tray->menu_opened(x11::test_fixtures::server_time(display->get()));
+        ASSERT_EQ((*server)->run(c.input), 0);
+        if (c.menu_open)
+            tray->menu_closed(x11::test_fixtures::server_time(display->get()));
+        ASSERT_EQ((*server)->run(c.then), 0);
+        ASSERT_EQ((*server)->run("xdotool mousemove 500 400 click 1"), 0);
+        EXPECT_EQ(clicks.next(), (Press{500, 400}));
+    }
+
+    Clicks clicks(observer);
+    ASSERT_EQ((*server)->run("xdotool mousemove 1790 15 click 1"), 0);
+    EXPECT_EQ(clicks.next(), (Press{1790, 15})) << "a click beside the icon";
 }
 
 TEST(X11PointerObserver, GivesPrimaryDisplayPixelsAndOnlyTheLeftButton) {
@@ -157,7 +310,7 @@ TEST(X11PointerObserver, CountsFromTheStepAreaOnceTheOverlaySetsOne) {
     auto server = PrivateXServer::start({.compositing = false});
     ASSERT_TRUE(server) << server.error();
     auto const step_area = std::make_shared<x11::StepArea>();
-    X11PointerObserver observer(step_area);
+    X11PointerObserver observer(nullptr, step_area);
     ASSERT_EQ((*server)->run("xdotool mousemove 1100 350"), 0);
     EXPECT_EQ(sample_at(observer, 1100, 350).x, 1100) << "none set yet: the primary area";
 

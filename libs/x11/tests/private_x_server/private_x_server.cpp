@@ -6,6 +6,7 @@
 #include "mirtel/x11/error_trap.h"
 #include "subprocess.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xrandr.h>
@@ -389,6 +390,20 @@ bool wait_until_composited(unsigned long window) {
     }
     XCloseDisplay(display);
     return composited;
+}
+
+ServerTime server_time(XDisplay* display) {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    ::Window const window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                          CopyFromParent, CWEventMask, &attributes);
+    Atom const property = XInternAtom(display, "MIRTEL_TEST_TIME", False);
+    XChangeProperty(display, window, property, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, window, PropertyChangeMask, &event);
+    XDestroyWindow(display, window);
+    XFlush(display);
+    return static_cast<ServerTime>(event.xproperty.time);
 }
 
 } // namespace mirtel::x11::test_fixtures

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "mirtel/support/result.h"
+#include "mirtel/x11/connection.h"
+#include "mirtel/x11/helper_tray.h"
 
 #include <memory>
 #include <optional>
@@ -105,5 +107,9 @@ int visible_window_count(std::string const& name_pattern);
 // frame just drawn. False when it has not within a minute. Only for a
 // compositing manager that paints on the root window (xcompmgr).
 bool wait_until_composited(unsigned long window);
+
+// The X server's time now, on `display`'s server: the time of the event it
+// sends for a change made now (of a window made for it and gone after).
+ServerTime server_time(XDisplay* display);
 
 } // namespace mirtel::x11::test_fixtures

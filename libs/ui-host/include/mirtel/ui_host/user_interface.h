@@ -12,8 +12,9 @@
 #include <memory>
 
 namespace mirtel::x11 {
+class HelperTray;
 class StepArea;
-}
+} // namespace mirtel::x11
 
 namespace mirtel::ui_host {
 
@@ -26,10 +27,12 @@ namespace mirtel::ui_host {
 // with no request under way (not while it is only hidden for a capture):
 // what the requirements keep between requests can be let go then. The
 // overlay tells `step_area`, when given, where it shows the steps that
-// have a target, for the pointer observer to count from.
+// have a target, and the tray tells `helper_tray`, when given, of its icon
+// and menu, both for the pointer observer.
 support::Result<session::UserInterfaceExit>
 run_user_interface(session::PublishedState published, session::CommandSender commands, configuration::Shortcut shortcut,
                    configuration::ShortcutMode shortcut_mode, configuration::Language language,
-                   std::function<void()> at_rest = {}, std::shared_ptr<x11::StepArea> step_area = {});
+                   std::function<void()> at_rest = {}, std::shared_ptr<x11::StepArea> step_area = {},
+                   std::shared_ptr<x11::HelperTray> helper_tray = nullptr);
 
 } // namespace mirtel::ui_host
