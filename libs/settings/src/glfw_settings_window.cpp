@@ -2,6 +2,7 @@
 
 #include "mirtel/settings/settings_window.h"
 
+#include "keyboard_events.h"
 #include "palette.h"
 #include "settings_app.h"
 #include "settings_style.h"
@@ -15,12 +16,10 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace mirtel::settings {
 
@@ -46,53 +45,6 @@ void keep_glfw_error(int /*code*/, char const* description) {
 std::string glfw_failure(std::string_view what) {
     return std::string(what) + ": " + (last_glfw_error.empty() ? "unknown GLFW error" : last_glfw_error);
 }
-
-// What the keyboard did since the last frame, for the parts of it that
-// Dear ImGui 1.86 would lose: it reads which keys are down when a frame
-// starts, so a key pressed and released between two frames (a quick tap,
-// or xdotool's) never shows. Such a release is put off to the next frame.
-// Tab presses are counted, auto-repeat included, for the window's own
-// focus order. Main thread (GLFW calls back from glfwPollEvents).
-class KeyboardEvents {
-public:
-    void key(int key, int action, int mods) {
-        if (key == GLFW_KEY_TAB && action != GLFW_RELEASE && (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)) == 0)
-            tab_moves_ += (mods & GLFW_MOD_SHIFT) != 0 ? -1 : 1;
-        if (key < 0)
-            return;
-        if (action == GLFW_PRESS) {
-            pressed_.push_back(key);
-            std::erase(released_early_, key);
-        } else if (action == GLFW_RELEASE && std::ranges::find(pressed_, key) != pressed_.end()) {
-            released_early_.push_back(key);
-        }
-    }
-
-    // Before ImGui::NewFrame, after the back end's new frame: the keys
-    // released early stay down for this frame and come up in the next one.
-    // Gives the Tab presses since the last frame.
-    int apply(ImGuiIO& io) {
-        for (int const key : release_now_)
-            if (std::ranges::find(pressed_, key) == pressed_.end() && key < IM_ARRAYSIZE(io.KeysDown))
-                io.KeysDown[key] = false;
-        release_now_.clear();
-        for (int const key : released_early_) {
-            if (key < IM_ARRAYSIZE(io.KeysDown)) {
-                io.KeysDown[key] = true;
-                release_now_.push_back(key);
-            }
-        }
-        released_early_.clear();
-        pressed_.clear();
-        return std::exchange(tab_moves_, 0);
-    }
-
-private:
-    int tab_moves_ = 0;
-    std::vector<int> pressed_;        // since the last frame
-    std::vector<int> released_early_; // pressed and released since the last frame
-    std::vector<int> release_now_;    // held down for the last frame only
-};
 
 // The window's own state, behind its GLFW user pointer, where its callbacks
 // find it (Dear ImGui 1.86's GLFW back end leaves that pointer alone). It
@@ -171,19 +123,15 @@ public:
     bool imgui_renderer = false;
 };
 
-} // namespace
-
-support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account,
-                                          WindowMade const& window_made) {
-    glfwSetErrorCallback(keep_glfw_error);
+// Opens GLFW's connection and the window, whose OpenGL context is then the
+// current one of this thread.
+support::Result<void> open_window(GlfwSession& session, WindowMade const& window_made) {
     // The window cannot outlive its display: when it goes, the process ends
     // as every mode does then, in Mirtel's words and not Xlib's. GLFW opens
     // its own connection, so Xlib's handlers are Mirtel's before it does,
     // and the loss is handed over from the moment the connection exists.
     x11::ConnectionLoss& display_loss = x11::process_ending_loss();
     x11::install_xlib_handlers();
-    WindowState state;
-    GlfwSession session;
     {
         x11::GlSetupWatch watch(display_loss);
         session.initialised = glfwInit() == GLFW_TRUE;
@@ -200,17 +148,21 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
             return std::unexpected(glfw_failure("the settings window cannot be made"));
         glfwMakeContextCurrent(session.window);
     }
-    GLFWwindow* window = session.window;
     if (window_made)
-        window_made(x11_window_of(window));
-    set_icon(window);
+        window_made(x11_window_of(session.window));
+    set_icon(session.window);
     glfwSwapInterval(1);
+    return {};
+}
 
+// Dear ImGui over the window, in the window's style, its input reaching
+// `state` too.
+support::Result<void> set_up_imgui(GlfwSession& session, WindowState& state) {
     // Installed before Dear ImGui's back end installs its own: for the events
     // it takes too (keys, characters, buttons, scrolling, focus, the pointer
     // entering), 1.86 calls the callbacks it found first, then feeds the
     // event to Dear ImGui.
-    install_wake_callbacks(window, state);
+    install_wake_callbacks(session.window, state);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -219,15 +171,73 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
     apply_settings_style(ImGui::GetStyle());
     install_settings_fonts(*io.Fonts);
     io.FontDefault = settings_font(body_text_size);
-    session.imgui_platform = ImGui_ImplGlfw_InitForOpenGL(window, true);
+    session.imgui_platform = ImGui_ImplGlfw_InitForOpenGL(session.window, true);
     session.imgui_renderer = session.imgui_platform && ImGui_ImplOpenGL3_Init("#version 130");
     if (!session.imgui_renderer)
         return std::unexpected(glfw_failure("the settings window cannot be drawn"));
+    return {};
+}
 
-    GLuint const logo = load_logo_texture();
+// Waits for a reason to draw: none while frames are owed, a short while
+// while something moves or a text cursor blinks, else for the next event.
+void wait_for_input(int frames_left, SettingsApp const& app) {
+    if (frames_left > 0)
+        glfwPollEvents();
+    else if (app.animating())
+        glfwWaitEventsTimeout(1.0 / 30);
+    else if (ImGui::GetIO().WantTextInput)
+        glfwWaitEventsTimeout(0.1); // the text cursor blinks
+    else
+        glfwWaitEvents();
+}
+
+// One frame of the whole window, with the input that came since the last.
+void draw_frame(GLFWwindow* window, WindowState& state, SettingsApp& app) {
     // The colour of the page, which Dear ImGui's window spreads over the
     // whole frame.
     ImVec4 const clear_colour = palette::vector(palette::page);
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    int const tab_moves = state.keyboard.apply(io);
+    app.before_frame(io);
+    ImGui::NewFrame();
+    app.frame([window](char const* title) { glfwSetWindowTitle(window, title); }, tab_moves);
+    ImGui::Render();
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(clear_colour.x, clear_colour.y, clear_colour.z, clear_colour.w);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+}
+
+// Draws until the user closes the window: a few frames after each input or
+// redraw request, on and on while something moves, otherwise none.
+void run_frames(GLFWwindow* window, WindowState& state, SettingsApp& app) {
+    int frames_left = frames_per_event;
+    while (!glfwWindowShouldClose(window)) {
+        wait_for_input(frames_left, app);
+        if (state.woken.exchange(false))
+            frames_left = frames_per_event;
+        draw_frame(window, state, app);
+        if (frames_left > 0)
+            --frames_left;
+    }
+}
+
+} // namespace
+
+support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account,
+                                          WindowMade const& window_made) {
+    glfwSetErrorCallback(keep_glfw_error);
+    WindowState state;
+    GlfwSession session;
+    MIRTEL_TRY(open_window(session, window_made));
+    MIRTEL_TRY(set_up_imgui(session, state));
+    GLuint const logo = load_logo_texture();
     // The calls may outlive the window: after disconnect() their requests
     // reach nothing, and GLFW is terminated and the state goes only after
     // that.
@@ -238,37 +248,7 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
     {
         SettingsApp app(home, std::move(account), redraw,
                         reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo)));
-        int frames_left = frames_per_event;
-        while (!glfwWindowShouldClose(window)) {
-            if (frames_left > 0)
-                glfwPollEvents();
-            else if (app.animating())
-                glfwWaitEventsTimeout(1.0 / 30);
-            else if (io.WantTextInput)
-                glfwWaitEventsTimeout(0.1); // the text cursor blinks
-            else
-                glfwWaitEvents();
-            if (state.woken.exchange(false))
-                frames_left = frames_per_event;
-
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplGlfw_NewFrame();
-            int const tab_moves = state.keyboard.apply(io);
-            app.before_frame(io);
-            ImGui::NewFrame();
-            app.frame([window](char const* title) { glfwSetWindowTitle(window, title); }, tab_moves);
-            ImGui::Render();
-            int width = 0;
-            int height = 0;
-            glfwGetFramebufferSize(window, &width, &height);
-            glViewport(0, 0, width, height);
-            glClearColor(clear_colour.x, clear_colour.y, clear_colour.z, clear_colour.w);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            glfwSwapBuffers(window);
-            if (frames_left > 0)
-                --frames_left;
-        }
+        run_frames(session.window, state, app);
     }
     redraw->disconnect();
     glDeleteTextures(1, &logo);
