@@ -189,6 +189,9 @@ public:
         return posix_spawn(&process_, tool, nullptr, nullptr, arguments.data(), environment.data()) == 0;
     }
 
+    // The tool's process, while it runs.
+    pid_t pid() const { return process_; }
+
     void close() {
         frames_.reset();
         if (process_ <= 0)

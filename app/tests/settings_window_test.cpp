@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -88,13 +90,25 @@ protected:
     cloud_client::test_support::SignedInCloud cloud;
 };
 
-TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageItsApplicationIdAndIcon) {
+// The application id is the window's instance name; its class, machine and
+// process say what it is and whose it is, as the helper's windows do, so that
+// one compositor rule by class covers every Mirtel window.
+TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageItsIconAndSaysWhatItIsAndWhoseItIs) {
     write_file(configuration_file(), "language = \"lt\"\n");
     ASSERT_TRUE(open_window());
     ASSERT_TRUE(window->shows_title("Mirtel nustatymai"));
-    EXPECT_EQ(x_server->run("xprop -id $(xdotool search --name '^Mirtel nustatymai$') WM_CLASS | "
-                            "grep -q '\"mirtel-settings\", \"mirtel-settings\"'"),
-              0);
+    std::string const properties =
+        support::test_fixtures::output_of("xprop -id $(xdotool search --name '^Mirtel nustatymai$') "
+                                          "WM_CLASS WM_CLIENT_MACHINE _NET_WM_PID");
+    char host_name[256] = {};
+    gethostname(host_name, sizeof host_name - 1);
+    std::string const identity[] = {
+        "WM_CLASS(STRING) = \"mirtel-settings\", \"Mirtel\"\n",
+        "WM_CLIENT_MACHINE(STRING) = \"" + std::string(host_name) + "\"\n",
+        "_NET_WM_PID(CARDINAL) = " + std::to_string(window->pid()) + "\n",
+    };
+    for (std::string const& line : identity)
+        EXPECT_NE(properties.find(line), std::string::npos) << line << properties;
     // The icon's first two numbers are its width and height.
     EXPECT_EQ(x_server->run("xprop -id $(xdotool search --name '^Mirtel nustatymai$') "
                             "-f _NET_WM_ICON 32c ' = $0, $1' _NET_WM_ICON | grep -q ' = 256, 256$'"),

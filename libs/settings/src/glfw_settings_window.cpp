@@ -27,7 +27,11 @@ namespace {
 
 constexpr int window_width = 880;
 constexpr int window_height = 640;
+// The application id is the window's instance name (WM_CLASS's first
+// string); its class is every Mirtel window's, so that one compositor rule
+// by class covers the settings window and the helper's windows alike.
 constexpr char const* application_id = "mirtel-settings";
+constexpr char const* window_class = "Mirtel";
 constexpr int logo_side = 72;
 // How many frames an event earns: Dear ImGui settles hover, clicks and
 // layout over a few frames after the input that changed them.
@@ -141,7 +145,7 @@ support::Result<void> open_window(GlfwSession& session, WindowMade const& window
         x11::end_on_connection_loss(display, display_loss);
         watch.watch(display);
 
-        glfwWindowHintString(GLFW_X11_CLASS_NAME, application_id);
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, window_class);
         glfwWindowHintString(GLFW_X11_INSTANCE_NAME, application_id);
         session.window = glfwCreateWindow(window_width, window_height, "Mirtel", nullptr, nullptr);
         if (!session.window)
