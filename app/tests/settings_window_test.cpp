@@ -288,6 +288,74 @@ TEST_F(SettingsWindowTest, AnInvalidShortcutIsNotSavedUntilCorrected) {
     EXPECT_EQ(contents_of(configuration_file()), "shortcut = \"Ctrl+KeyH\"\n");
 }
 
+// Chords pressed and released back to back, as on-screen keyboards and
+// input tools send them (`xdotool key ctrl+a`), act in the single-line
+// shortcut field and in the notes editor alike, however short they are.
+TEST_F(SettingsWindowTest, QuickKeyChordsActInEveryTextField) {
+    struct Step {
+        bool keys; // quick keys, or text typed
+        char const* input;
+    };
+    struct Case {
+        char const* name;
+        char const* initial;
+        std::vector<Step> steps;
+        // A shortcut as config.toml writes it, so that the shortcut field
+        // saves: a chord that does nothing leaves a text that saves as
+        // something else or not at all.
+        char const* result;
+    };
+    Case const cases[] = {
+        {"Ctrl+A selects all", "KeyJ", {{true, "ctrl+a"}, {false, "F7"}}, "F7"},
+        {"Ctrl+C copies, Ctrl+V pastes",
+         "F7",
+         {{true, "ctrl+a ctrl+c"}, {false, "Ctrl+"}, {true, "ctrl+v"}},
+         "Ctrl+F7"},
+        {"Ctrl+X cuts", "F8", {{true, "ctrl+a ctrl+x"}, {false, "Shift+"}, {true, "ctrl+v"}}, "Shift+F8"},
+        {"Ctrl+Z undoes", "F9", {{true, "BackSpace ctrl+z"}}, "F9"},
+        {"Shift+Left selects leftwards", "Alt+F7", {{true, "shift+Left shift+Left"}, {false, "F8"}}, "Alt+F8"},
+        {"Shift+Home selects to the start", "Alt+F7", {{true, "shift+Home"}, {false, "F9"}}, "F9"},
+        {"Shift+End selects to the end", "F7", {{true, "Home shift+End"}, {false, "F10"}}, "F10"},
+    };
+    struct Field {
+        char const* name;
+        int page_row_y;
+        int y;
+        bool notes; // saved to the notes file, else to config.toml
+    };
+    Field const fields[] = {
+        {"the shortcut field", preferences_row_y, shortcut_field_y, false},
+        {"the notes editor", computer_notes_row_y, 450, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    for (Field const& field : fields) {
+        window->click(sidebar_x, field.page_row_y);
+        fs::path const file = field.notes ? notes_file() : configuration_file();
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + field.name);
+            // The text to start from, with keys held until a frame has read
+            // them.
+            window->click(field_x, field.y);
+            window->chord("ctrl", "a");
+            window->type(c.initial);
+            for (Step const& step : c.steps) {
+                if (step.keys)
+                    window->key(step.input);
+                else
+                    window->type(step.input);
+            }
+            fs::remove(file);
+            window->click(save_x, save_y);
+            // Saved, or refused with a failure line in the save bar.
+            ASSERT_TRUE(eventually([&] {
+                return fs::exists(file) || count_pixels(window->picture(), 217, 576, 880, 640, error_coloured) > 0;
+            }));
+            std::string const expected = field.notes ? c.result : "shortcut = \"" + std::string(c.result) + "\"\n";
+            EXPECT_EQ(fs::exists(file) ? contents_of(file) : "(not saved)", expected);
+        }
+    }
+}
+
 // Where a control's focus ring passes: 3 pixels out from the control's
 // left edge (its top edge for the Save button), on the pixel grid.
 struct FocusStop {

@@ -2,7 +2,7 @@
 
 #include "mirtel/settings/settings_window.h"
 
-#include "keyboard_events.h"
+#include "input_events.h"
 #include "palette.h"
 #include "settings_app.h"
 #include "settings_style.h"
@@ -57,7 +57,7 @@ struct WindowState {
     // Set by every input callback and by redraw requests from any thread;
     // the loop draws a few frames for each.
     std::atomic<bool> woken{false};
-    KeyboardEvents keyboard; // main thread
+    InputEvents input; // main thread
 };
 
 WindowState& state_of(GLFWwindow* window) {
@@ -68,18 +68,43 @@ void note_input(GLFWwindow* window) {
     state_of(window).woken = true;
 }
 
-void install_wake_callbacks(GLFWwindow* window, WindowState& state) {
+void queue_input(GLFWwindow* window, InputEvent const& event) {
+    state_of(window).input.push(event);
+    note_input(window);
+}
+
+// The window's callbacks, in place of the ones Dear ImGui's back end would
+// install (it is set up without them): keys, characters, buttons and focus
+// changes wait in the window's queue for the frames that can take them,
+// where the back end would hand them to Dear ImGui at once. Scrolling and
+// the pointer entering or leaving go to the back end as they come; every
+// event asks for frames.
+void install_input_callbacks(GLFWwindow* window, WindowState& state) {
     glfwSetWindowUserPointer(window, &state);
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
-    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { note_input(w); });
-    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
     glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
-        state_of(w).keyboard.key(key, action, mods);
+        queue_input(w, input_event::Key{key, action, mods});
+    });
+    glfwSetCharCallback(window,
+                        [](GLFWwindow* w, unsigned code_point) { queue_input(w, input_event::Character{code_point}); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+        // GLFW has read the pointer's moves up to this event.
+        double x = 0;
+        double y = 0;
+        glfwGetCursorPos(w, &x, &y);
+        queue_input(
+            w, input_event::Button{button, action == GLFW_PRESS, ImVec2(static_cast<float>(x), static_cast<float>(y))});
+    });
+    glfwSetWindowFocusCallback(
+        window, [](GLFWwindow* w, int focused) { queue_input(w, input_event::Focus{focused == GLFW_TRUE}); });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
+        ImGui_ImplGlfw_ScrollCallback(w, x, y);
         note_input(w);
     });
-    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned) { note_input(w); });
-    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { note_input(w); });
-    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { note_input(w); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+        ImGui_ImplGlfw_CursorEnterCallback(w, entered);
+        note_input(w);
+    });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
     glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { note_input(w); });
     glfwSetWindowRefreshCallback(window, note_input);
 }
@@ -159,14 +184,9 @@ support::Result<void> open_window(GlfwSession& session, WindowMade const& window
     return {};
 }
 
-// Dear ImGui over the window, in the window's style, its input reaching
-// `state` too.
+// Dear ImGui over the window, in the window's style, its input going
+// through `state`.
 support::Result<void> set_up_imgui(GlfwSession& session, WindowState& state) {
-    // Installed before Dear ImGui's back end installs its own: for the events
-    // it takes too (keys, characters, buttons, scrolling, focus, the pointer
-    // entering), 1.86 calls the callbacks it found first, then feeds the
-    // event to Dear ImGui.
-    install_wake_callbacks(session.window, state);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -175,10 +195,12 @@ support::Result<void> set_up_imgui(GlfwSession& session, WindowState& state) {
     apply_settings_style(ImGui::GetStyle());
     install_settings_fonts(*io.Fonts);
     io.FontDefault = settings_font(body_text_size);
-    session.imgui_platform = ImGui_ImplGlfw_InitForOpenGL(session.window, true);
+    session.imgui_platform = ImGui_ImplGlfw_InitForOpenGL(session.window, false);
     session.imgui_renderer = session.imgui_platform && ImGui_ImplOpenGL3_Init("#version 130");
     if (!session.imgui_renderer)
         return std::unexpected(glfw_failure("the settings window cannot be drawn"));
+    // After the back end, whose callbacks some of them call.
+    install_input_callbacks(session.window, state);
     return {};
 }
 
@@ -195,18 +217,19 @@ void wait_for_input(int frames_left, SettingsApp const& app) {
         glfwWaitEvents();
 }
 
-// One frame of the whole window, with the input that came since the last.
-void draw_frame(GLFWwindow* window, WindowState& state, SettingsApp& app) {
+// One frame of the whole window, with the input it can take from the queue.
+// True when input is left for the next frame.
+bool draw_frame(GLFWwindow* window, WindowState& state, SettingsApp& app) {
     // The colour of the page, which Dear ImGui's window spreads over the
     // whole frame.
     ImVec4 const clear_colour = palette::vector(palette::page);
     ImGuiIO& io = ImGui::GetIO();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
-    int const tab_moves = state.keyboard.apply(io);
+    FrameInput const input = state.input.apply(io);
     app.before_frame(io);
     ImGui::NewFrame();
-    app.frame([window](char const* title) { glfwSetWindowTitle(window, title); }, tab_moves);
+    app.frame([window](char const* title) { glfwSetWindowTitle(window, title); }, input.tab_moves);
     ImGui::Render();
     int width = 0;
     int height = 0;
@@ -216,19 +239,23 @@ void draw_frame(GLFWwindow* window, WindowState& state, SettingsApp& app) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
+    return input.more;
 }
 
 // Draws until the user closes the window: a few frames after each input or
-// redraw request, on and on while something moves, otherwise none.
+// redraw request (counted from the frame that takes the last of the input
+// waiting), on and on while something moves, otherwise none.
 void run_frames(GLFWwindow* window, WindowState& state, SettingsApp& app) {
     int frames_left = frames_per_event;
     while (!glfwWindowShouldClose(window)) {
         wait_for_input(frames_left, app);
         if (state.woken.exchange(false))
             frames_left = frames_per_event;
-        draw_frame(window, state, app);
+        bool const input_left = draw_frame(window, state, app);
         if (frames_left > 0)
             --frames_left;
+        if (input_left)
+            frames_left = frames_per_event;
     }
 }
 
