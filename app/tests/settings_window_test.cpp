@@ -7,6 +7,7 @@
 #include "signed_in_cloud.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -430,6 +431,12 @@ TEST_F(SettingsWindowTest, EscapeClosesAnOpenList) {
     EXPECT_FALSE(fs::exists(configuration_file()));
 }
 
+// Whether two colours differ by at most 2 in every channel, as two pixels
+// of one smooth shadow do.
+bool alike(Colour a, Colour b) {
+    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
+}
+
 TEST_F(SettingsWindowTest, AnOpenListShadowsTheFieldBelowAndOutlinesTheKeyboardsRowInTheAccent) {
     ASSERT_NO_FATAL_FAILURE(open_preferences());
     // The bottom edge of the Shortcut mode field, 7 points below the open
@@ -445,11 +452,39 @@ TEST_F(SettingsWindowTest, AnOpenListShadowsTheFieldBelowAndOutlinesTheKeyboards
     EXPECT_TRUE(shadowed.red < line_colour.red && shadowed.green < line_colour.green &&
                 shadowed.blue < line_colour.blue)
         << "the field's edge beside the list's, not under its shadow";
+    EXPECT_TRUE(alike(shadowed, open.at(field_x, field_below_edge_y - 1)) &&
+                alike(shadowed, open.at(field_x, field_below_edge_y + 1)))
+        << "the field's edge shows through the shadow";
     EXPECT_NE(open.at(row_left, current_y), accent);
     window->key("Down");
     EXPECT_TRUE(eventually([&] { return window->picture().at(row_left, next_y) == accent; }));
     EXPECT_NE(window->picture().at(row_left, current_y), accent);
     EXPECT_TRUE(window->screenshot("settings-en-language-list-keyboard"));
+
+    // The first row's outline and the last one's have all four sides,
+    // also where they meet the list's border: the top and bottom sides
+    // right of the labels, the left and right ones at the row's middle.
+    struct Row {
+        char const* name;
+        char const* keys; // from the row before
+        int top, bottom;
+    };
+    Row const rows[] = {
+        {"the first row", "Up", 142, 171},
+        {"the last row", "Down Down Down", 236, 265},
+    };
+    constexpr int row_right = 840, sides_x = 800;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->key(row.keys);
+        int const middle = (row.top + row.bottom) / 2;
+        EXPECT_TRUE(eventually([&] {
+            ScreenPicture const picture = window->picture();
+            return picture.at(sides_x, row.top) == accent && picture.at(sides_x, row.bottom) == accent &&
+                   picture.at(row_left, middle) == accent && picture.at(row_right, middle) == accent;
+        }));
+    }
+    EXPECT_TRUE(window->screenshot("settings-en-language-list-keyboard-last-row"));
 }
 
 // Escape leaves a text field with what was typed in it, and Save writes it.
