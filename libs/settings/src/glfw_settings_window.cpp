@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -58,6 +59,9 @@ struct WindowState {
     // the loop draws a few frames for each.
     std::atomic<bool> woken{false};
     InputEvents input; // main thread
+    // Where the pointer's last move, in the order of the events, put it;
+    // none before the first. Main thread.
+    std::optional<ImVec2> pointer;
 };
 
 WindowState& state_of(GLFWwindow* window) {
@@ -66,6 +70,19 @@ WindowState& state_of(GLFWwindow* window) {
 
 void note_input(GLFWwindow* window) {
     state_of(window).woken = true;
+}
+
+// Where the pointer was when the event being handled came: GLFW hands the
+// moves over in order with the other events. (Asking GLFW would ask the X
+// server, which gives where the pointer is now: on a busy machine a click
+// read late would land where the pointer went afterwards.)
+ImVec2 pointer_at_event(GLFWwindow* window) {
+    if (std::optional<ImVec2> const pointer = state_of(window).pointer)
+        return *pointer;
+    double x = 0;
+    double y = 0;
+    glfwGetCursorPos(window, &x, &y);
+    return ImVec2(static_cast<float>(x), static_cast<float>(y));
 }
 
 void queue_input(GLFWwindow* window, InputEvent const& event) {
@@ -87,12 +104,7 @@ void install_input_callbacks(GLFWwindow* window, WindowState& state) {
     glfwSetCharCallback(window,
                         [](GLFWwindow* w, unsigned code_point) { queue_input(w, input_event::Character{code_point}); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
-        // GLFW has read the pointer's moves up to this event.
-        double x = 0;
-        double y = 0;
-        glfwGetCursorPos(w, &x, &y);
-        queue_input(
-            w, input_event::Button{button, action == GLFW_PRESS, ImVec2(static_cast<float>(x), static_cast<float>(y))});
+        queue_input(w, input_event::Button{button, action == GLFW_PRESS, pointer_at_event(w)});
     });
     glfwSetWindowFocusCallback(
         window, [](GLFWwindow* w, int focused) { queue_input(w, input_event::Focus{focused == GLFW_TRUE}); });
@@ -104,7 +116,10 @@ void install_input_callbacks(GLFWwindow* window, WindowState& state) {
         ImGui_ImplGlfw_CursorEnterCallback(w, entered);
         note_input(w);
     });
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+        state_of(w).pointer = ImVec2(static_cast<float>(x), static_cast<float>(y));
+        note_input(w);
+    });
     glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { note_input(w); });
     glfwSetWindowRefreshCallback(window, note_input);
 }
