@@ -189,6 +189,9 @@ public:
         return posix_spawn(&process_, tool, nullptr, nullptr, arguments.data(), environment.data()) == 0;
     }
 
+    // The tool's process, while it runs.
+    pid_t pid() const { return process_; }
+
     void close() {
         frames_.reset();
         if (process_ <= 0)
@@ -237,9 +240,9 @@ public:
     // waits for a frame that took the characters in: a click in the same
     // frame as the last of them would leave the field before it has them.
     void type(std::string const& text) { send("type --delay 20 '" + text + "'"); }
-    // Holds `first` and `second` down together until a frame has read them:
-    // Dear ImGui reads whether keys are down, so a quick press and release
-    // would be missed.
+    // Holds `first` and `second` down together until a frame has read them,
+    // as a person does (key() sends a chord's presses and releases back to
+    // back, as input tools do).
     void chord(std::string const& first, std::string const& second) {
         send("keydown " + first + " keydown " + second);
         send("keyup " + second + " keyup " + first);

@@ -7,7 +7,10 @@
 #include "signed_in_cloud.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -88,13 +91,25 @@ protected:
     cloud_client::test_support::SignedInCloud cloud;
 };
 
-TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageItsApplicationIdAndIcon) {
+// The application id is the window's instance name; its class, machine and
+// process say what it is and whose it is, as the helper's windows do, so that
+// one compositor rule by class covers every Mirtel window.
+TEST_F(SettingsWindowTest, OpensWithTheTitleOfTheChosenLanguageItsIconAndSaysWhatItIsAndWhoseItIs) {
     write_file(configuration_file(), "language = \"lt\"\n");
     ASSERT_TRUE(open_window());
     ASSERT_TRUE(window->shows_title("Mirtel nustatymai"));
-    EXPECT_EQ(x_server->run("xprop -id $(xdotool search --name '^Mirtel nustatymai$') WM_CLASS | "
-                            "grep -q '\"mirtel-settings\", \"mirtel-settings\"'"),
-              0);
+    std::string const properties =
+        support::test_fixtures::output_of("xprop -id $(xdotool search --name '^Mirtel nustatymai$') "
+                                          "WM_CLASS WM_CLIENT_MACHINE _NET_WM_PID");
+    char host_name[256] = {};
+    gethostname(host_name, sizeof host_name - 1);
+    std::string const identity[] = {
+        "WM_CLASS(STRING) = \"mirtel-settings\", \"Mirtel\"\n",
+        "WM_CLIENT_MACHINE(STRING) = \"" + std::string(host_name) + "\"\n",
+        "_NET_WM_PID(CARDINAL) = " + std::to_string(window->pid()) + "\n",
+    };
+    for (std::string const& line : identity)
+        EXPECT_NE(properties.find(line), std::string::npos) << line << properties;
     // The icon's first two numbers are its width and height.
     EXPECT_EQ(x_server->run("xprop -id $(xdotool search --name '^Mirtel nustatymai$') "
                             "-f _NET_WM_ICON 32c ' = $0, $1' _NET_WM_ICON | grep -q ' = 256, 256$'"),
@@ -274,6 +289,74 @@ TEST_F(SettingsWindowTest, AnInvalidShortcutIsNotSavedUntilCorrected) {
     EXPECT_EQ(contents_of(configuration_file()), "shortcut = \"Ctrl+KeyH\"\n");
 }
 
+// Chords pressed and released back to back, as on-screen keyboards and
+// input tools send them (`xdotool key ctrl+a`), act in the single-line
+// shortcut field and in the notes editor alike, however short they are.
+TEST_F(SettingsWindowTest, QuickKeyChordsActInEveryTextField) {
+    struct Step {
+        bool keys; // quick keys, or text typed
+        char const* input;
+    };
+    struct Case {
+        char const* name;
+        char const* initial;
+        std::vector<Step> steps;
+        // A shortcut as config.toml writes it, so that the shortcut field
+        // saves: a chord that does nothing leaves a text that saves as
+        // something else or not at all.
+        char const* result;
+    };
+    Case const cases[] = {
+        {"Ctrl+A selects all", "KeyJ", {{true, "ctrl+a"}, {false, "F7"}}, "F7"},
+        {"Ctrl+C copies, Ctrl+V pastes",
+         "F7",
+         {{true, "ctrl+a ctrl+c"}, {false, "Ctrl+"}, {true, "ctrl+v"}},
+         "Ctrl+F7"},
+        {"Ctrl+X cuts", "F8", {{true, "ctrl+a ctrl+x"}, {false, "Shift+"}, {true, "ctrl+v"}}, "Shift+F8"},
+        {"Ctrl+Z undoes", "F9", {{true, "BackSpace ctrl+z"}}, "F9"},
+        {"Shift+Left selects leftwards", "Alt+F7", {{true, "shift+Left shift+Left"}, {false, "F8"}}, "Alt+F8"},
+        {"Shift+Home selects to the start", "Alt+F7", {{true, "shift+Home"}, {false, "F9"}}, "F9"},
+        {"Shift+End selects to the end", "F7", {{true, "Home shift+End"}, {false, "F10"}}, "F10"},
+    };
+    struct Field {
+        char const* name;
+        int page_row_y;
+        int y;
+        bool notes; // saved to the notes file, else to config.toml
+    };
+    Field const fields[] = {
+        {"the shortcut field", preferences_row_y, shortcut_field_y, false},
+        {"the notes editor", computer_notes_row_y, 450, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    for (Field const& field : fields) {
+        window->click(sidebar_x, field.page_row_y);
+        fs::path const file = field.notes ? notes_file() : configuration_file();
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + field.name);
+            // The text to start from, with keys held until a frame has read
+            // them.
+            window->click(field_x, field.y);
+            window->chord("ctrl", "a");
+            window->type(c.initial);
+            for (Step const& step : c.steps) {
+                if (step.keys)
+                    window->key(step.input);
+                else
+                    window->type(step.input);
+            }
+            fs::remove(file);
+            window->click(save_x, save_y);
+            // Saved, or refused with a failure line in the save bar.
+            ASSERT_TRUE(eventually([&] {
+                return fs::exists(file) || count_pixels(window->picture(), 217, 576, 880, 640, error_coloured) > 0;
+            }));
+            std::string const expected = field.notes ? c.result : "shortcut = \"" + std::string(c.result) + "\"\n";
+            EXPECT_EQ(fs::exists(file) ? contents_of(file) : "(not saved)", expected);
+        }
+    }
+}
+
 // Where a control's focus ring passes: 3 pixels out from the control's
 // left edge (its top edge for the Save button), on the pixel grid.
 struct FocusStop {
@@ -348,6 +431,12 @@ TEST_F(SettingsWindowTest, EscapeClosesAnOpenList) {
     EXPECT_FALSE(fs::exists(configuration_file()));
 }
 
+// Whether two colours differ by at most 2 in every channel, as two pixels
+// of one smooth shadow do.
+bool alike(Colour a, Colour b) {
+    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
+}
+
 TEST_F(SettingsWindowTest, AnOpenListShadowsTheFieldBelowAndOutlinesTheKeyboardsRowInTheAccent) {
     ASSERT_NO_FATAL_FAILURE(open_preferences());
     // The bottom edge of the Shortcut mode field, 7 points below the open
@@ -363,11 +452,39 @@ TEST_F(SettingsWindowTest, AnOpenListShadowsTheFieldBelowAndOutlinesTheKeyboards
     EXPECT_TRUE(shadowed.red < line_colour.red && shadowed.green < line_colour.green &&
                 shadowed.blue < line_colour.blue)
         << "the field's edge beside the list's, not under its shadow";
+    EXPECT_TRUE(alike(shadowed, open.at(field_x, field_below_edge_y - 1)) &&
+                alike(shadowed, open.at(field_x, field_below_edge_y + 1)))
+        << "the field's edge shows through the shadow";
     EXPECT_NE(open.at(row_left, current_y), accent);
     window->key("Down");
     EXPECT_TRUE(eventually([&] { return window->picture().at(row_left, next_y) == accent; }));
     EXPECT_NE(window->picture().at(row_left, current_y), accent);
     EXPECT_TRUE(window->screenshot("settings-en-language-list-keyboard"));
+
+    // The first row's outline and the last one's have all four sides,
+    // also where they meet the list's border: the top and bottom sides
+    // right of the labels, the left and right ones at the row's middle.
+    struct Row {
+        char const* name;
+        char const* keys; // from the row before
+        int top, bottom;
+    };
+    Row const rows[] = {
+        {"the first row", "Up", 142, 171},
+        {"the last row", "Down Down Down", 236, 265},
+    };
+    constexpr int row_right = 840, sides_x = 800;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->key(row.keys);
+        int const middle = (row.top + row.bottom) / 2;
+        EXPECT_TRUE(eventually([&] {
+            ScreenPicture const picture = window->picture();
+            return picture.at(sides_x, row.top) == accent && picture.at(sides_x, row.bottom) == accent &&
+                   picture.at(row_left, middle) == accent && picture.at(row_right, middle) == accent;
+        }));
+    }
+    EXPECT_TRUE(window->screenshot("settings-en-language-list-keyboard-last-row"));
 }
 
 // Escape leaves a text field with what was typed in it, and Save writes it.

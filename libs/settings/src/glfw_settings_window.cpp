@@ -2,6 +2,7 @@
 
 #include "mirtel/settings/settings_window.h"
 
+#include "input_events.h"
 #include "palette.h"
 #include "settings_app.h"
 #include "settings_style.h"
@@ -18,12 +19,11 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace mirtel::settings {
 
@@ -31,7 +31,11 @@ namespace {
 
 constexpr int window_width = 880;
 constexpr int window_height = 640;
+// The application id is the window's instance name (WM_CLASS's first
+// string); its class is every Mirtel window's, so that one compositor rule
+// by class covers the settings window and the helper's windows alike.
 constexpr char const* application_id = "mirtel-settings";
+constexpr char const* window_class = "Mirtel";
 constexpr int logo_side = 72;
 // How many frames an event earns: Dear ImGui settles hover, clicks and
 // layout over a few frames after the input that changed them.
@@ -52,53 +56,6 @@ std::string glfw_failure(std::string_view what) {
            (last_glfw_error.empty() ? "unknown GLFW error" : support::with_control_characters_escaped(last_glfw_error));
 }
 
-// What the keyboard did since the last frame, for the parts of it that
-// Dear ImGui 1.86 would lose: it reads which keys are down when a frame
-// starts, so a key pressed and released between two frames (a quick tap,
-// or xdotool's) never shows. Such a release is put off to the next frame.
-// Tab presses are counted, auto-repeat included, for the window's own
-// focus order. Main thread (GLFW calls back from glfwPollEvents).
-class KeyboardEvents {
-public:
-    void key(int key, int action, int mods) {
-        if (key == GLFW_KEY_TAB && action != GLFW_RELEASE && (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)) == 0)
-            tab_moves_ += (mods & GLFW_MOD_SHIFT) != 0 ? -1 : 1;
-        if (key < 0)
-            return;
-        if (action == GLFW_PRESS) {
-            pressed_.push_back(key);
-            std::erase(released_early_, key);
-        } else if (action == GLFW_RELEASE && std::ranges::find(pressed_, key) != pressed_.end()) {
-            released_early_.push_back(key);
-        }
-    }
-
-    // Before ImGui::NewFrame, after the back end's new frame: the keys
-    // released early stay down for this frame and come up in the next one.
-    // Gives the Tab presses since the last frame.
-    int apply(ImGuiIO& io) {
-        for (int const key : release_now_)
-            if (std::ranges::find(pressed_, key) == pressed_.end() && key < IM_ARRAYSIZE(io.KeysDown))
-                io.KeysDown[key] = false;
-        release_now_.clear();
-        for (int const key : released_early_) {
-            if (key < IM_ARRAYSIZE(io.KeysDown)) {
-                io.KeysDown[key] = true;
-                release_now_.push_back(key);
-            }
-        }
-        released_early_.clear();
-        pressed_.clear();
-        return std::exchange(tab_moves_, 0);
-    }
-
-private:
-    int tab_moves_ = 0;
-    std::vector<int> pressed_;        // since the last frame
-    std::vector<int> released_early_; // pressed and released since the last frame
-    std::vector<int> release_now_;    // held down for the last frame only
-};
-
 // The window's own state, behind its GLFW user pointer, where its callbacks
 // find it (Dear ImGui 1.86's GLFW back end leaves that pointer alone). It
 // outlives the window and every redraw request that reaches it.
@@ -106,7 +63,10 @@ struct WindowState {
     // Set by every input callback and by redraw requests from any thread;
     // the loop draws a few frames for each.
     std::atomic<bool> woken{false};
-    KeyboardEvents keyboard; // main thread
+    InputEvents input; // main thread
+    // Where the pointer's last move, in the order of the events, put it;
+    // none before the first. Main thread.
+    std::optional<ImVec2> pointer;
 };
 
 WindowState& state_of(GLFWwindow* window) {
@@ -117,18 +77,54 @@ void note_input(GLFWwindow* window) {
     state_of(window).woken = true;
 }
 
-void install_wake_callbacks(GLFWwindow* window, WindowState& state) {
+// Where the pointer was when the event being handled came: GLFW hands the
+// moves over in order with the other events. (Asking GLFW would ask the X
+// server, which gives where the pointer is now: on a busy machine a click
+// read late would land where the pointer went afterwards.)
+ImVec2 pointer_at_event(GLFWwindow* window) {
+    if (std::optional<ImVec2> const pointer = state_of(window).pointer)
+        return *pointer;
+    double x = 0;
+    double y = 0;
+    glfwGetCursorPos(window, &x, &y);
+    return ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
+
+void queue_input(GLFWwindow* window, InputEvent const& event) {
+    state_of(window).input.push(event);
+    note_input(window);
+}
+
+// The window's callbacks, in place of the ones Dear ImGui's back end would
+// install (it is set up without them): keys, characters, buttons and focus
+// changes wait in the window's queue for the frames that can take them,
+// where the back end would hand them to Dear ImGui at once. Scrolling and
+// the pointer entering or leaving go to the back end as they come; every
+// event asks for frames.
+void install_input_callbacks(GLFWwindow* window, WindowState& state) {
     glfwSetWindowUserPointer(window, &state);
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
-    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { note_input(w); });
-    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
     glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
-        state_of(w).keyboard.key(key, action, mods);
+        queue_input(w, input_event::Key{key, action, mods});
+    });
+    glfwSetCharCallback(window,
+                        [](GLFWwindow* w, unsigned code_point) { queue_input(w, input_event::Character{code_point}); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+        queue_input(w, input_event::Button{button, action == GLFW_PRESS, pointer_at_event(w)});
+    });
+    glfwSetWindowFocusCallback(
+        window, [](GLFWwindow* w, int focused) { queue_input(w, input_event::Focus{focused == GLFW_TRUE}); });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
+        ImGui_ImplGlfw_ScrollCallback(w, x, y);
         note_input(w);
     });
-    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned) { note_input(w); });
-    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { note_input(w); });
-    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { note_input(w); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+        ImGui_ImplGlfw_CursorEnterCallback(w, entered);
+        note_input(w);
+    });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+        state_of(w).pointer = ImVec2(static_cast<float>(x), static_cast<float>(y));
+        note_input(w);
+    });
     glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { note_input(w); });
     glfwSetWindowRefreshCallback(window, note_input);
 }
@@ -176,19 +172,15 @@ public:
     bool imgui_renderer = false;
 };
 
-} // namespace
-
-support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account,
-                                          WindowMade const& window_made) {
-    glfwSetErrorCallback(keep_glfw_error);
+// Opens GLFW's connection and the window, whose OpenGL context is then the
+// current one of this thread.
+support::Result<void> open_window(GlfwSession& session, WindowMade const& window_made) {
     // The window cannot outlive its display: when it goes, the process ends
     // as every mode does then, in Mirtel's words and not Xlib's. GLFW opens
     // its own connection, so Xlib's handlers are Mirtel's before it does,
     // and the loss is handed over from the moment the connection exists.
     x11::ConnectionLoss& display_loss = x11::process_ending_loss();
     x11::install_xlib_handlers();
-    WindowState state;
-    GlfwSession session;
     {
         x11::GlSetupWatch watch(display_loss);
         session.initialised = glfwInit() == GLFW_TRUE;
@@ -198,24 +190,23 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
         x11::end_on_connection_loss(display, display_loss);
         watch.watch(display);
 
-        glfwWindowHintString(GLFW_X11_CLASS_NAME, application_id);
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, window_class);
         glfwWindowHintString(GLFW_X11_INSTANCE_NAME, application_id);
         session.window = glfwCreateWindow(window_width, window_height, "Mirtel", nullptr, nullptr);
         if (!session.window)
             return std::unexpected(glfw_failure("the settings window cannot be made"));
         glfwMakeContextCurrent(session.window);
     }
-    GLFWwindow* window = session.window;
     if (window_made)
-        window_made(x11_window_of(window));
-    set_icon(window);
+        window_made(x11_window_of(session.window));
+    set_icon(session.window);
     glfwSwapInterval(1);
+    return {};
+}
 
-    // Installed before Dear ImGui's back end installs its own: for the events
-    // it takes too (keys, characters, buttons, scrolling, focus, the pointer
-    // entering), 1.86 calls the callbacks it found first, then feeds the
-    // event to Dear ImGui.
-    install_wake_callbacks(window, state);
+// Dear ImGui over the window, in the window's style, its input going
+// through `state`.
+support::Result<void> set_up_imgui(GlfwSession& session, WindowState& state) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -224,15 +215,80 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
     apply_settings_style(ImGui::GetStyle());
     install_settings_fonts(*io.Fonts);
     io.FontDefault = settings_font(body_text_size);
-    session.imgui_platform = ImGui_ImplGlfw_InitForOpenGL(window, true);
+    session.imgui_platform = ImGui_ImplGlfw_InitForOpenGL(session.window, false);
     session.imgui_renderer = session.imgui_platform && ImGui_ImplOpenGL3_Init("#version 130");
     if (!session.imgui_renderer)
         return std::unexpected(glfw_failure("the settings window cannot be drawn"));
+    // After the back end, whose callbacks some of them call.
+    install_input_callbacks(session.window, state);
+    return {};
+}
 
-    GLuint const logo = load_logo_texture();
+// Waits for a reason to draw: none while frames are owed, a short while
+// while something moves or a text cursor blinks, else for the next event.
+void wait_for_input(int frames_left, SettingsApp const& app) {
+    if (frames_left > 0)
+        glfwPollEvents();
+    else if (app.animating())
+        glfwWaitEventsTimeout(1.0 / 30);
+    else if (ImGui::GetIO().WantTextInput)
+        glfwWaitEventsTimeout(0.1); // the text cursor blinks
+    else
+        glfwWaitEvents();
+}
+
+// One frame of the whole window, with the input it can take from the queue.
+// True when input is left for the next frame.
+bool draw_frame(GLFWwindow* window, WindowState& state, SettingsApp& app) {
     // The colour of the page, which Dear ImGui's window spreads over the
     // whole frame.
     ImVec4 const clear_colour = palette::vector(palette::page);
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    FrameInput const input = state.input.apply(io);
+    app.before_frame(io);
+    ImGui::NewFrame();
+    app.frame([window](char const* title) { glfwSetWindowTitle(window, title); }, input.tab_moves);
+    ImGui::Render();
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(clear_colour.x, clear_colour.y, clear_colour.z, clear_colour.w);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+    return input.more;
+}
+
+// Draws until the user closes the window: a few frames after each input or
+// redraw request (counted from the frame that takes the last of the input
+// waiting), on and on while something moves, otherwise none.
+void run_frames(GLFWwindow* window, WindowState& state, SettingsApp& app) {
+    int frames_left = frames_per_event;
+    while (!glfwWindowShouldClose(window)) {
+        wait_for_input(frames_left, app);
+        if (state.woken.exchange(false))
+            frames_left = frames_per_event;
+        bool const input_left = draw_frame(window, state, app);
+        if (frames_left > 0)
+            --frames_left;
+        if (input_left)
+            frames_left = frames_per_event;
+    }
+}
+
+} // namespace
+
+support::Result<void> run_settings_window(std::filesystem::path const& home, std::shared_ptr<CloudAccount> account,
+                                          WindowMade const& window_made) {
+    glfwSetErrorCallback(keep_glfw_error);
+    WindowState state;
+    GlfwSession session;
+    MIRTEL_TRY(open_window(session, window_made));
+    MIRTEL_TRY(set_up_imgui(session, state));
+    GLuint const logo = load_logo_texture();
     // The calls may outlive the window: after disconnect() their requests
     // reach nothing, and GLFW is terminated and the state goes only after
     // that.
@@ -243,37 +299,7 @@ support::Result<void> run_settings_window(std::filesystem::path const& home, std
     {
         SettingsApp app(home, std::move(account), redraw,
                         reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo)));
-        int frames_left = frames_per_event;
-        while (!glfwWindowShouldClose(window)) {
-            if (frames_left > 0)
-                glfwPollEvents();
-            else if (app.animating())
-                glfwWaitEventsTimeout(1.0 / 30);
-            else if (io.WantTextInput)
-                glfwWaitEventsTimeout(0.1); // the text cursor blinks
-            else
-                glfwWaitEvents();
-            if (state.woken.exchange(false))
-                frames_left = frames_per_event;
-
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplGlfw_NewFrame();
-            int const tab_moves = state.keyboard.apply(io);
-            app.before_frame(io);
-            ImGui::NewFrame();
-            app.frame([window](char const* title) { glfwSetWindowTitle(window, title); }, tab_moves);
-            ImGui::Render();
-            int width = 0;
-            int height = 0;
-            glfwGetFramebufferSize(window, &width, &height);
-            glViewport(0, 0, width, height);
-            glClearColor(clear_colour.x, clear_colour.y, clear_colour.z, clear_colour.w);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            glfwSwapBuffers(window);
-            if (frames_left > 0)
-                --frames_left;
-        }
+        run_frames(session.window, state, app);
     }
     redraw->disconnect();
     glDeleteTextures(1, &logo);

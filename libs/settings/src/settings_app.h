@@ -46,7 +46,7 @@ public:
 
     // One frame of the whole window. `set_title` is called when the language
     // shown changes (on the first frame too); `tab_moves` is how many times
-    // Tab was pressed since the last frame (Shift+Tab counts -1).
+    // Tab was pressed in the input this frame takes (Shift+Tab counts -1).
     void frame(std::function<void(char const*)> const& set_title, int tab_moves = 0);
 
     // Something on screen moves (the spinner): the window keeps drawing.

@@ -24,9 +24,41 @@ constexpr float hovered_outline_width = 1.0f;
 // stay that far from the item's.
 constexpr float focus_ring_gap = 3;
 constexpr float focus_ring_radius = corner_radius + focus_ring_gap;
+// Dear ImGui draws no shadows: layers of rounded rectangles, each further
+// out and fainter, stand in for an 18-point blur, 6 points down.
+constexpr float shadow_offset_y = 6;
+constexpr float shadow_blur = 18;
+constexpr int shadow_layers = 9;
+
+// One layer of a shadow (1 the innermost, `shadow_layers` the outermost) of
+// the rectangle from `min` to `max`, in `colour`.
+void add_shadow_layer(ImDrawList& draw, ImVec2 min, ImVec2 max, int layer, ImU32 colour) {
+    float const spread = shadow_blur / 2 * static_cast<float>(layer) / shadow_layers;
+    draw.AddRectFilled(ImVec2(min.x - spread, min.y - spread + shadow_offset_y),
+                       ImVec2(max.x + spread, max.y + spread + shadow_offset_y), colour, corner_radius + spread);
+}
 
 ImVec2 text_size(ImFont* font, float size, std::string_view text, float wrap_width = -1.0f) {
     return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+}
+
+// What lies under the shadow of a list from `min` to `max` fades into the
+// page first: a field under it would otherwise show its edges through the
+// shadow, a faint second list just below the list. Over the bare page the
+// veil is the page itself, and the shadow shows as it is. Nothing above the
+// list's top is veiled: the combo box it opens from is there.
+void page_veil(ImDrawList& draw, ImVec2 min, ImVec2 max) {
+    // Each of the shadow's layers veils this much: where they all lie over
+    // one another (up to the shadow's middle) next to nothing shows through;
+    // towards its outer edge the veil thins out as the shadow does.
+    constexpr float layer_opacity = 0.3f;
+    ImVec4 veil = palette::vector(palette::page);
+    veil.w = layer_opacity;
+    ImGuiViewport const& viewport = *ImGui::GetMainViewport();
+    draw.PushClipRect(ImVec2(viewport.Pos.x, min.y), viewport.Pos + viewport.Size);
+    for (int layer = shadow_layers; layer >= 1; --layer)
+        add_shadow_layer(draw, min, max, layer, ImGui::GetColorU32(veil));
+    draw.PopClipRect();
 }
 
 // The shadow of the open list, the current window, over everything drawn
@@ -42,10 +74,24 @@ void list_shadow() {
     ImGuiStyle const& style = ImGui::GetStyle();
     // The list's items are clipped inside its border, so these are not.
     draw.PushClipRectFullScreen();
+    page_veil(draw, min, max);
     drop_shadow(draw, min, max);
     draw.AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_PopupBg), style.PopupRounding);
     draw.AddRect(min, max, ImGui::GetColorU32(ImGuiCol_Border), style.PopupRounding, 0, style.PopupBorderSize);
     draw.PopClipRect();
+}
+
+// Dear ImGui marks the keyboard's row of an open list only a shade lighter
+// than the list, fainter than the current choice: the ring's colour and
+// width show it, inside the row, since the rows touch. The first row reaches
+// up into the list's border and the last one down into it, where the list
+// clips what its rows draw: the outline keeps within the clip, or it would
+// miss its top or bottom side there.
+void keyboard_row_outline() {
+    ImRect const clip = ImGui::GetCurrentWindow()->InnerClipRect;
+    ImVec2 const min = ImMax(ImGui::GetItemRectMin(), clip.Min);
+    ImVec2 const max = ImMin(ImGui::GetItemRectMax(), clip.Max);
+    ImGui::GetWindowDrawList()->AddRect(min, max, palette::packed(palette::accent), 0, 0, outline_width);
 }
 
 } // namespace
@@ -238,12 +284,8 @@ std::optional<std::size_t> choice_field(char const* id, std::size_t selected,
             ImGui::PushID(static_cast<int>(index));
             if (ImGui::Selectable(label.c_str(), index == selected, 0, ImVec2(0, list_row_height)))
                 picked = index;
-            // Dear ImGui marks the keyboard's row only a shade lighter than
-            // the list, fainter than the current choice: the ring's colour
-            // and width show it, inside the row, since the rows touch.
             if (keyboard_focused())
-                ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
-                                                    palette::packed(palette::accent), 0, 0, outline_width);
+                keyboard_row_outline();
             // A list opened from the keyboard starts at the current choice.
             if (index == selected)
                 ImGui::SetItemDefaultFocus();
@@ -267,21 +309,10 @@ void outline(ImDrawList& draw, ImVec2 min, ImVec2 max, bool active, bool hovered
 }
 
 void drop_shadow(ImDrawList& draw, ImVec2 min, ImVec2 max) {
-    // Dear ImGui draws no shadows: layers of rounded rectangles, each
-    // further out and fainter, stand in for an 18-point blur.
-    constexpr float offset_y = 6;
-    constexpr float blur = 18;
-    constexpr int layers = 9;
     constexpr float opacity = 110.0f / 255.0f;
-    ImVec2 const offset(0, offset_y);
-    for (int layer = layers; layer >= 1; --layer) {
-        float const grow = blur / 2 * static_cast<float>(layer) / layers;
-        float const alpha = opacity * 2 / (layers + 1);
-        ImVec2 const spread(grow, grow);
-        draw.AddRectFilled(ImVec2(min.x - spread.x, min.y - spread.y) + offset,
-                           ImVec2(max.x + spread.x, max.y + spread.y) + offset,
-                           ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), corner_radius + grow);
-    }
+    ImU32 const layer_colour = ImGui::GetColorU32(ImVec4(0, 0, 0, opacity * 2 / (shadow_layers + 1)));
+    for (int layer = shadow_layers; layer >= 1; --layer)
+        add_shadow_layer(draw, min, max, layer, layer_colour);
 }
 
 void frame_state_outline() {
