@@ -2,10 +2,10 @@
 
 #include "mirtel/x11/display.h"
 #include "mirtel/x11/monitors.h"
+#include "mirtel/x11/primary_area_watch.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <array>
@@ -94,18 +94,15 @@ public:
 
     support::Result<session::PointerSample> sample() {
         read_events();
-        if (!area_) {
-            support::Result<x11::Monitor> const area = x11::primary_area(display());
-            if (!area)
-                return std::unexpected(cannot_read(area.error()));
-            area_ = *area;
-        }
+        support::Result<x11::Monitor> const area = area_watch_->area();
+        if (!area)
+            return std::unexpected(cannot_read(area.error()));
         RootPointer const pointer = MIRTEL_TRY(query_pointer(display()));
         bool const pressed = (pointer.buttons_and_modifiers & Button1Mask) != 0 || left_pressed_;
         left_pressed_ = false;
         return session::PointerSample{
-            .x = static_cast<double>(pointer.x) - area_->x,
-            .y = static_cast<double>(pointer.y) - area_->y,
+            .x = static_cast<double>(pointer.x) - area->x,
+            .y = static_cast<double>(pointer.y) - area->y,
             .pressed = pressed,
         };
     }
@@ -117,23 +114,9 @@ private:
 
     void follow_events() {
         ::Display* const display = this->display();
-        Window const root = DefaultRootWindow(display);
-        // A monitor that a program sets (xrandr --setmonitor) is announced by
-        // the root window's ConfigureNotify alone.
-        XSelectInput(display, root, StructureNotifyMask);
-        int error_base = 0;
-        if (XRRQueryExtension(display, &randr_event_base_, &error_base))
-            XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-        else
-            randr_event_base_ = -1;
+        area_watch_.emplace(display);
         input_opcode_ = select_raw_button_presses(display);
         button_map_ = pointer_mapping(display);
-    }
-
-    bool is_screen_change(XEvent const& event) const {
-        return event.type == ConfigureNotify ||
-               (randr_event_base_ >= 0 &&
-                (event.type == randr_event_base_ + RRScreenChangeNotify || event.type == randr_event_base_ + RRNotify));
     }
 
     bool is_left(int physical_button) const {
@@ -157,8 +140,8 @@ private:
                 }
             } else if (event.type == MappingNotify && event.xmapping.request == MappingPointer) {
                 button_map_ = pointer_mapping(display);
-            } else if (is_screen_change(event)) {
-                area_.reset();
+            } else {
+                (void)area_watch_->notice(event);
             }
         }
     }
@@ -166,11 +149,10 @@ private:
     // Before the connection, which may set it as it closes.
     bool lost_ = false;
     x11::DisplayConnection display_;
-    int randr_event_base_ = -1;
     std::optional<int> input_opcode_;
     std::vector<unsigned char> button_map_;
-    // None until read, and again once the server announces a change.
-    std::optional<x11::Monitor> area_;
+    // Made once the connection's loss is in hand: it talks to the server.
+    std::optional<x11::PrimaryAreaWatch> area_watch_;
     // A left press arrived since the previous reading.
     bool left_pressed_ = false;
 };
