@@ -211,13 +211,15 @@ void bare_shm_get_image_into_fresh_memory(benchmark::State& state) {
     XCloseDisplay(display);
 }
 
+// The paired runs first: Google Benchmark's CSV output takes its columns
+// from the first run, and only these have counters.
+BENCHMARK(x11_capture_beside_bare)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(x11_capture_beside_bare)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each capture right beside its bare read, so that both see the same load.
 BENCHMARK(x11_capture)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(x11_capture_after_rest)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_shm_get_image)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_shm_get_image_into_fresh_memory)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(x11_capture_beside_bare)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(x11_capture_beside_bare)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(x11_capture)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(x11_capture_after_rest)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bare_shm_get_image)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
