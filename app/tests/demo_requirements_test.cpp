@@ -66,6 +66,28 @@ TEST(DemoRequirements, PlainScreenOfTheDisplayAndTheRealPointerAtItsScale) {
     EXPECT_EQ((*recording)->level(), 0.01f);
 }
 
+TEST(DemoRequirements, KeepNothingOfACaptureOrAQuestion) {
+    // A request captures the screen and asks four questions, each with a
+    // whole screen: what the demonstration kept would grow by them, request
+    // after request.
+    PointerFactory pointer;
+    auto requirements =
+        demo_requirements(PrimaryDisplay{.scale_factor = 1.0, .width = 64, .height = 40}, pointer.make());
+    ASSERT_TRUE(requirements);
+    auto const screenshot = requirements->screen_capturer->capture();
+    ASSERT_TRUE(screenshot);
+    EXPECT_EQ(screenshot->pixels.use_count(), 1);
+
+    auto conversation = requirements->guidance_model->start_conversation();
+    for (int question = 0; question < 4; ++question) {
+        auto const answer = conversation->request_guidance(session::GuidanceQuery{
+            .reason = session::StepOutcome::ClickedInsideTarget,
+            .screenshot = *screenshot,
+        });
+        EXPECT_EQ(screenshot->pixels.use_count(), 1) << question;
+    }
+}
+
 TEST(DemoRequirements, LevelsAreHalfASecondOfQuietThenALivelyCurve) {
     std::vector<float> const levels = demo_levels();
     ASSERT_EQ(levels.size(), 160u);

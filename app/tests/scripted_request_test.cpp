@@ -10,6 +10,7 @@
 #include "mirtel/system_clock/system_clock.h"
 
 #include "phase_names.h"
+#include "recording_guidance_model.h"
 
 #include <gtest/gtest.h>
 
@@ -109,9 +110,11 @@ TEST(ScriptedRequest, RunsFromStartToDoneOnTheSessionThread) {
     scripted_screen_capturer::ScriptedScreenCapturer capturer;
     capturer.push_screenshot(plain_screen());
     auto voice = scripted_speech_synthesizer::ScriptedSpeechSynthesizer::echoing();
+    session::fakes::RecordingGuidanceModel const questions(
+        std::make_shared<scripted_guidance_model::ScriptedGuidanceModel>(model));
 
     session::Requirements requirements{
-        .guidance_model = std::make_unique<scripted_guidance_model::ScriptedGuidanceModel>(model),
+        .guidance_model = std::make_unique<session::fakes::RecordingGuidanceModel>(questions),
         .microphone = std::make_unique<scripted_microphone::ScriptedMicrophone>(microphone),
         .speech_recognizer = std::make_unique<scripted_speech_recognizer::ScriptedSpeechRecognizer>(recognizer),
         .speech_synthesizer = std::make_unique<scripted_speech_synthesizer::ScriptedSpeechSynthesizer>(voice),
@@ -148,7 +151,7 @@ TEST(ScriptedRequest, RunsFromStartToDoneOnTheSessionThread) {
     EXPECT_EQ(voice.spoken_texts(), spoken);
     EXPECT_EQ(standard_error, "[voce] " + spoken[0] + "\n[voce] " + spoken[1] + "\n[voce] " + spoken[2] + "\n");
 
-    auto const queries = model.queries();
+    auto const queries = questions.queries();
     ASSERT_EQ(queries.size(), 1u);
     ASSERT_EQ(queries[0].size(), 3u);
     EXPECT_EQ(queries[0][0].reason, session::QueryReason(session::query_reason::Request{"Stampa la lettera", ""}));

@@ -55,3 +55,17 @@ step_shown() { # line [picture.ppm]
     wait_until said "$1"
     wait_until panel_rests_anew "${2:-}"
 }
+
+click_at() {
+    xdotool mousemove "$1" "$2" click 1
+}
+# The centre of the demonstration's targets, as fractions of the screen.
+click_fraction() {
+    click_at "$(awk "BEGIN { printf \"%d\", $1 * $width }")" "$(awk "BEGIN { printf \"%d\", $2 * $height }")"
+}
+# The Next button spans the panel above the pill row at the bottom of the
+# panel's area, where the overlay takes the pointer.
+press_panel_button() {
+    eval "$("$input_area" "$demo_overlay")"
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT - 116))
+}

@@ -18,6 +18,7 @@
 #include "mirtel/x11/step_area.h"
 #include "mirtel/x11_pointer_observer/x11_pointer_observer.h"
 #include "private_x_server.h"
+#include "recording_guidance_model.h"
 #include "subprocess.h"
 
 #include <X11/Xlib.h>
@@ -123,7 +124,7 @@ protected:
         test_support::keep_gl_driver_loaded();
 
         session::Requirements requirements{
-            .guidance_model = std::make_unique<scripted_guidance_model::ScriptedGuidanceModel>(model_),
+            .guidance_model = std::make_unique<session::fakes::RecordingGuidanceModel>(questions_),
             .microphone = std::make_unique<scripted_microphone::ScriptedMicrophone>(microphone_),
             .speech_recognizer = std::make_unique<scripted_speech_recognizer::ScriptedSpeechRecognizer>(recognizer_),
             .speech_synthesizer = nullptr,
@@ -200,7 +201,7 @@ protected:
     }
 
     std::size_t questions() const {
-        auto const queries = model_.queries();
+        auto const queries = questions_.queries();
         return queries.empty() ? 0 : queries.front().size();
     }
 
@@ -246,6 +247,8 @@ protected:
         scripted_speech_recognizer::ScriptedSpeechRecognizer::with_delay(3ms);
     scripted_guidance_model::ScriptedGuidanceModel model_ =
         scripted_guidance_model::ScriptedGuidanceModel::with_delay(3ms);
+    session::fakes::RecordingGuidanceModel const questions_{
+        std::make_shared<scripted_guidance_model::ScriptedGuidanceModel>(model_)};
     scripted_screen_capturer::ScriptedScreenCapturer capturer_;
     std::shared_ptr<x11::StepArea> step_area_ = std::make_shared<x11::StepArea>();
     session::PublishedState published_{session::State{session::phase::Idle{}, session::SpeechState::Off}};
@@ -292,7 +295,7 @@ TEST_F(MovingMonitor, WhatIsDrawnAndWhereAClickCountsAgree) {
     // Where the target is drawn, the click is on the target.
     ASSERT_TRUE(click_until_taken(right_monitor.x + 750, 420));
 
-    auto const queries = model_.queries();
+    auto const queries = questions_.queries();
     ASSERT_EQ(queries.size(), 1u);
     ASSERT_EQ(queries[0].size(), 3u);
     EXPECT_EQ(queries[0][1].reason, session::QueryReason(session::StepOutcome::ClickedOutsideTarget));

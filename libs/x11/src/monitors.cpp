@@ -52,8 +52,10 @@ struct MonitorsFree {
 
 } // namespace
 
-// Called for every capture: no version query of its own (a round trip each
-// time); a server older than XRandR 1.5 refuses the request instead.
+// Called whenever a connection needs the primary area afresh (a new one, or
+// after the server announced a change): no version query of its own (a
+// round trip more each time); a server older than XRandR 1.5 refuses the
+// request instead.
 support::Result<std::vector<Monitor>> monitors(::Display* display) {
     if (!has_randr(display))
         return std::vector<Monitor>{whole_screen(display)};

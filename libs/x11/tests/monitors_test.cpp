@@ -53,7 +53,7 @@ TEST(Monitors, OnTheScreenIsThePartOfAMonitorInsideTheRootWindow) {
 }
 
 // The monitors change under a connection that follows none of XRandR's
-// events (the capturer's): each reading gives the area as it is then.
+// events: each reading gives the area as it is then.
 TEST(PrimaryArea, IsReadAfreshWhenTheMonitorsChangeAfterStart) {
     auto server = test_fixtures::PrivateXServer::start({.width = 1920, .height = 1080, .compositing = false});
     ASSERT_TRUE(server) << server.error();

@@ -10,8 +10,7 @@ using Answer = session::RequirementResult<session::Guidance>;
 
 struct ScriptedGuidanceModel::Script {
     std::mutex mutex;
-    std::deque<session::Guidance> answers;                    // shared by every conversation
-    std::vector<std::vector<session::GuidanceQuery>> queries; // one list per conversation
+    std::deque<session::Guidance> answers; // shared by every conversation
 };
 
 ScriptedGuidanceModel::ScriptedGuidanceModel(session::Duration delay)
@@ -26,27 +25,18 @@ void ScriptedGuidanceModel::push_guidance(session::Guidance guidance) {
     script_->answers.push_back(std::move(guidance));
 }
 
-std::vector<std::vector<session::GuidanceQuery>> ScriptedGuidanceModel::queries() const {
-    std::lock_guard lock(script_->mutex);
-    return script_->queries;
-}
-
 std::unique_ptr<session::GuidanceConversation> ScriptedGuidanceModel::start_conversation() {
-    std::lock_guard lock(script_->mutex);
-    script_->queries.emplace_back();
-    return std::make_unique<ScriptedGuidanceConversation>(script_->queries.size() - 1, script_, delay_);
+    return std::make_unique<ScriptedGuidanceConversation>(script_, delay_);
 }
 
-ScriptedGuidanceConversation::ScriptedGuidanceConversation(std::size_t index,
-                                                           std::shared_ptr<ScriptedGuidanceModel::Script> script,
+ScriptedGuidanceConversation::ScriptedGuidanceConversation(std::shared_ptr<ScriptedGuidanceModel::Script> script,
                                                            session::Duration delay)
-    : index_(index), script_(std::move(script)), delay_(delay) {}
+    : script_(std::move(script)), delay_(delay) {}
 
-session::Pending<Answer> ScriptedGuidanceConversation::request_guidance(session::GuidanceQuery query) {
+session::Pending<Answer> ScriptedGuidanceConversation::request_guidance(session::GuidanceQuery /*query*/) {
     Answer answer = std::unexpected(session::RequirementError{"the scripted guidance model has no more answers"});
     {
         std::lock_guard lock(script_->mutex);
-        script_->queries[index_].push_back(std::move(query));
         if (!script_->answers.empty()) {
             answer = std::move(script_->answers.front());
             script_->answers.pop_front();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 namespace mirtel::scripted_guidance_model {
 namespace {
@@ -18,11 +20,11 @@ Answer answer_now(session::Pending<Answer> pending) {
     return polled ? std::move(*polled) : Answer(std::unexpected(session::RequirementError{"not yet"}));
 }
 
-session::GuidanceQuery query(session::QueryReason reason) {
-    return session::GuidanceQuery{.reason = std::move(reason), .screenshot = {}};
+session::GuidanceQuery query(session::QueryReason reason, session::Screenshot screenshot = {}) {
+    return session::GuidanceQuery{.reason = std::move(reason), .screenshot = std::move(screenshot)};
 }
 
-TEST(ScriptedGuidanceModel, ConversationsShareTheAnswersAndKeepTheirOwnQueries) {
+TEST(ScriptedGuidanceModel, ConversationsShareTheAnswersInTurn) {
     auto builder = ScriptedGuidanceModel::with_delay(0s);
     builder.push_guidance(session::guidance::Wait{});
     builder.push_guidance(session::guidance::CannotHelp{});
@@ -36,13 +38,25 @@ TEST(ScriptedGuidanceModel, ConversationsShareTheAnswersAndKeepTheirOwnQueries) 
               Answer(session::guidance::CannotHelp{}));
     EXPECT_EQ(answer_now(first->request_guidance(query(session::query_reason::WaitOver{}))),
               Answer(std::unexpected(session::RequirementError{"the scripted guidance model has no more answers"})));
+}
 
-    auto const queries = builder.queries();
-    ASSERT_EQ(queries.size(), 2u);
-    ASSERT_EQ(queries[0].size(), 2u);
-    ASSERT_EQ(queries[1].size(), 1u);
-    EXPECT_EQ(queries[0][0].reason, session::QueryReason(session::query_reason::WaitOver{}));
-    EXPECT_EQ(queries[1][0].reason, session::QueryReason(session::StepOutcome::PressedNext));
+TEST(ScriptedGuidanceModel, KeepsNothingOfAQuestion) {
+    // Each question carries a whole screen: the demonstration would grow
+    // by one a question for as long as it runs. Answered at once and after
+    // a delay, by a conversation that goes on, or once the answers ran out.
+    for (auto const delay : {session::Duration{0s}, session::Duration{20ms}}) {
+        SCOPED_TRACE(delay.count());
+        auto model = ScriptedGuidanceModel::with_delay(delay);
+        model.push_guidance(session::guidance::Wait{});
+        auto conversation = model.start_conversation();
+        session::Screenshot const screen{
+            .pixels = session::share_pixels(std::vector<std::uint8_t>(64 * 4, 0x80)), .width = 8, .height = 8};
+        for (int question = 0; question < 2; ++question) {
+            auto pending = conversation->request_guidance(query(session::query_reason::WaitOver{}, screen));
+            EXPECT_EQ(screen.pixels.use_count(), 1) << question;
+            EXPECT_TRUE(session::test_support::wait_for(pending));
+        }
+    }
 }
 
 TEST(ScriptedGuidanceModel, DelayedAnswerIsTheOneDecidedWhenAsked) {

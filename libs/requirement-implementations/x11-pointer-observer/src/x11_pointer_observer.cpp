@@ -6,9 +6,9 @@
 #include "mirtel/x11/connection_loss.h"
 #include "mirtel/x11/error_trap.h"
 #include "mirtel/x11/monitors.h"
+#include "mirtel/x11/primary_area_watch.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <array>
@@ -130,33 +130,16 @@ private:
     }
 
     support::Result<x11::Monitor> primary_area() {
-        if (!area_) {
-            support::Result<x11::Monitor> const area = x11::primary_area(display());
-            if (!area)
-                return std::unexpected(cannot_read(area.error()));
-            area_ = *area;
-        }
-        return *area_;
+        support::Result<x11::Monitor> const area = area_watch_->area();
+        if (!area)
+            return std::unexpected(cannot_read(area.error()));
+        return *area;
     }
 
     void follow_events() {
         ::Display* const display = this->display();
-        Window const root = DefaultRootWindow(display);
-        // A monitor that a program sets (xrandr --setmonitor) is announced by
-        // the root window's ConfigureNotify alone.
-        XSelectInput(display, root, StructureNotifyMask);
-        int error_base = 0;
-        if (XRRQueryExtension(display, &randr_event_base_, &error_base))
-            XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-        else
-            randr_event_base_ = -1;
+        area_watch_.emplace(display);
         button_map_ = pointer_mapping(display);
-    }
-
-    bool is_screen_change(XEvent const& event) const {
-        return event.type == ConfigureNotify ||
-               (randr_event_base_ >= 0 &&
-                (event.type == randr_event_base_ + RRScreenChangeNotify || event.type == randr_event_base_ + RRNotify));
     }
 
     bool is_left(int physical_button) const {
@@ -174,8 +157,8 @@ private:
             XNextEvent(display, &event);
             if (event.type == MappingNotify && event.xmapping.request == MappingPointer)
                 button_map_ = pointer_mapping(display);
-            else if (is_screen_change(event))
-                area_.reset();
+            else
+                (void)area_watch_->notice(event);
         }
     }
 
@@ -218,10 +201,9 @@ private:
     // readings is missed, one held across a reading is taken where the
     // pointer is then, and one on the helper's tray is not told apart.
     std::unique_ptr<ButtonRecording> recording_;
-    int randr_event_base_ = -1;
     std::vector<unsigned char> button_map_;
-    // None until read, and again once the server announces a change.
-    std::optional<x11::Monitor> area_;
+    // Made once the connection's loss is in hand: it talks to the server.
+    std::optional<x11::PrimaryAreaWatch> area_watch_;
     std::vector<RecordedPress> recorded_;
     // The left button is down since a press recorded.
     bool left_down_ = false;

@@ -135,6 +135,7 @@ support::Result<std::unique_ptr<X11Capture>> X11Capture::open() {
 
 X11Capture::X11Capture(x11::DisplayConnection display) : display_(std::move(display)) {
     x11::survive_connection_loss(display_.get(), lost_);
+    area_watch_.emplace(display_.get());
     if (XShmQueryExtension(display_.get()) != False)
         segments_ = std::make_shared<SegmentPool>(display_.get());
 }
@@ -145,14 +146,33 @@ X11Capture::~X11Capture() {
 }
 
 support::Result<session::Screenshot> X11Capture::capture() {
-    support::Result<session::Screenshot> screenshot = read_primary_monitor();
+    support::Result<session::Screenshot> screenshot = read_primary_area();
     if (lost_)
         return std::unexpected(std::string("screen capture: the connection to the X server was lost"));
     return screenshot;
 }
 
-support::Result<session::Screenshot> X11Capture::read_primary_monitor() {
-    support::Result<x11::Monitor> const primary = x11::primary_area(display_.get());
+// The events that came before the image's reply say whether the area
+// changed before the server read the image, at whatever moment (also
+// between this capture's start and the read): then the image is of an area
+// that is no longer the primary one, and it is read again, once, from the
+// area as it is now. So a change is in the first capture after it, at the
+// cost of a second read only then; one that comes later is the next
+// capture's.
+support::Result<session::Screenshot> X11Capture::read_primary_area() {
+    // What came while no capture ran.
+    area_watch_->read_events();
+    {
+        support::Result<session::Screenshot> screenshot = read_area_as_known();
+        area_watch_->read_events();
+        if (!screenshot || lost_ || area_watch_->holds())
+            return screenshot;
+    } // the stale image's memory goes back for the next read
+    return read_area_as_known();
+}
+
+support::Result<session::Screenshot> X11Capture::read_area_as_known() {
+    support::Result<x11::Monitor> const primary = area_watch_->area();
     if (!primary)
         return std::unexpected("screen capture: " + primary.error());
     Area const area{primary->x, primary->y, primary->width, primary->height};

@@ -4,9 +4,13 @@
 
 #include "mirtel/support/detached_thread.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace mirtel::x11_screen_capturer {
@@ -21,6 +25,8 @@ struct CaptureWorker {
     bool release_asked = false;
     bool given_up = false;
     std::optional<session::RequirementResult<session::Screenshot>> answer;
+    // Set with `answer`, for a caller that looks for it without the lock.
+    std::atomic<bool> answered = false;
 };
 
 // The capturer's current worker, which a releaser reaches from another
@@ -33,6 +39,24 @@ struct WorkerSlot {
 namespace {
 
 constexpr char const* no_screenshot_in_time = "the X server gave no screenshot in time";
+
+using Clock = std::chrono::steady_clock;
+
+// How long the session thread looks for the answer, giving way to other
+// threads, before it goes to sleep on it. A thread put to sleep and woken
+// again costs up to a tenth of a millisecond on a busy machine, a quarter
+// of the server's read of a screen of 1920 × 1080 pixels (0.4 ms): looking
+// for as long as the read of a large screen takes (3 ms at 3840 × 2160)
+// spares that, for a few milliseconds of one core a capture. A slower
+// capture (a screen of 7680 × 4320, a server under load) is waited for
+// asleep.
+constexpr std::chrono::milliseconds look_before_sleeping{5};
+
+void look_for_answer(CaptureWorker const& worker, Clock::time_point deadline) {
+    for (auto const until = std::min(Clock::now() + look_before_sleeping, deadline);
+         !worker.answered && Clock::now() < until;)
+        std::this_thread::yield();
+}
 
 session::RequirementResult<session::Screenshot> capture_once(std::unique_ptr<X11Capture>& capture) {
     if (!capture) {
@@ -78,6 +102,7 @@ void serve_captures(std::shared_ptr<CaptureWorker> const& worker) {
             if (worker->given_up)
                 return;
             worker->answer = std::move(answer);
+            worker->answered = true;
         }
         worker->changed.notify_all();
     }
@@ -131,11 +156,16 @@ session::RequirementResult<session::Screenshot> X11ScreenCapturer::capture() {
         }
         worker = worker_->worker;
     }
+    auto const deadline = Clock::now() + time_limit_;
     std::unique_lock lock(worker->mutex);
     worker->answer.reset();
+    worker->answered = false;
     worker->asked = true;
     worker->changed.notify_all();
-    if (!worker->changed.wait_for(lock, time_limit_, [&] { return worker->answer.has_value(); })) {
+    lock.unlock();
+    look_for_answer(*worker, deadline);
+    lock.lock();
+    if (!worker->changed.wait_until(lock, deadline, [&] { return worker->answer.has_value(); })) {
         lock.unlock();
         give_up(*worker);
         std::lock_guard slot_lock(worker_->mutex);

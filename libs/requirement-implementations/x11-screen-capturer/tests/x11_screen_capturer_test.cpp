@@ -279,6 +279,52 @@ TEST(X11ScreenCapturer, ReadsThePartOfAPrimaryMonitorLeftOfAndAboveTheOrigin) {
     EXPECT_EQ(rgb_at(*screenshot, 959, 539), green);
 }
 
+// The capturer reads the primary area once and keeps it until the server
+// says it changed: each change must be in the very next capture, not one
+// capture late, as when a laptop is docked between two steps.
+TEST(X11ScreenCapturer, CapturesTheNewPrimaryAreaAtTheFirstCaptureAfterAChange) {
+    auto server = PrivateXServer::start({.compositing = false});
+    ASSERT_TRUE(server) << server.error();
+    Painter painter;
+    ASSERT_TRUE(painter.connected());
+    painter.fill(0, 0, 1920, 1080, white);
+    painter.fill(0, 0, 10, 10, red);
+    painter.fill(1000, 300, 10, 10, green);
+    painter.fill(1600, 800, 10, 10, blue);
+    X11ScreenCapturer capturer;
+    auto const first = capturer.capture();
+    ASSERT_TRUE(first) << first.error().message;
+    expect_shape(*first, 1920, 1080);
+
+    struct Case {
+        char const* name;
+        std::function<bool()> change;
+        std::uint32_t width, height;
+        Rgb top_left;
+    };
+    auto const run = [&](std::string const& command_line) { return (*server)->run(command_line) == 0; };
+    Case const cases[] = {
+        {"xrandr sets a primary monitor away from the corner",
+         [&] { return run("xrandr --setmonitor '*mirtel-side' 800/200x600/150+1000+300 none"); }, 800, 600, green},
+        {"it goes", [&] { return run("xrandr --delmonitor mirtel-side"); }, 1920, 1080, red},
+        {"a primary monitor left of and above the origin",
+         [] { return x11::test_fixtures::set_primary_monitor(-960, -540, 1920, 1080).has_value(); }, 960, 540, red},
+        {"it moves right of and below it",
+         [] { return x11::test_fixtures::set_primary_monitor(1600, 800, 1920, 1080).has_value(); }, 320, 280, blue},
+        {"it moves back to the side",
+         [] { return x11::test_fixtures::set_primary_monitor(1000, 300, 800, 600).has_value(); }, 800, 600, green},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.change());
+        auto const screenshot = capturer.capture();
+        ASSERT_TRUE(screenshot) << screenshot.error().message;
+        expect_shape(*screenshot, c.width, c.height);
+        EXPECT_EQ(rgb_at(*screenshot, 0, 0), c.top_left);
+        EXPECT_EQ(rgb_at(*screenshot, 10, 10), white);
+    }
+}
+
 TEST(X11ScreenCapturer, WithoutADisplayNamesTheReason) {
     char const* saved = std::getenv("DISPLAY");
     std::string const previous = saved ? saved : "";

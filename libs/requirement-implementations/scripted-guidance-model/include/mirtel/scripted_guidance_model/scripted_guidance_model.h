@@ -4,27 +4,26 @@
 #include "mirtel/session/guidance_types.h"
 #include "mirtel/session/requirement_interfaces.h"
 
-#include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace mirtel::scripted_guidance_model {
 
 // A guidance model that answers every question with the next prepared
-// answer, whatever was asked, and keeps the questions. A handle on a script
-// shared by its copies and its conversations; one lock serialises them.
+// answer, whatever was asked, and keeps nothing of the question: each one
+// carries a whole screenshot (8 MB at 1920 × 1080), and the demonstration
+// asks four a request for as long as it runs. A test that reads the
+// questions records them itself, around the model. A handle on a script
+// shared by its copies and its conversations; one lock serialises them, so
+// any thread may push answers while the session thread asks.
 class ScriptedGuidanceModel final : public session::GuidanceModel {
 public:
-    // The answers and the questions, behind one lock.
+    // The answers, behind one lock.
     struct Script;
 
     // Every answer arrives `delay` after the question (at once for zero).
     static ScriptedGuidanceModel with_delay(session::Duration delay);
 
     void push_guidance(session::Guidance guidance);
-    // The questions each conversation received, in the order the
-    // conversations were opened.
-    std::vector<std::vector<session::GuidanceQuery>> queries() const;
 
     std::unique_ptr<session::GuidanceConversation> start_conversation() override;
 
@@ -37,17 +36,15 @@ private:
 
 class ScriptedGuidanceConversation final : public session::GuidanceConversation {
 public:
-    ScriptedGuidanceConversation(std::size_t index, std::shared_ptr<ScriptedGuidanceModel::Script> script,
-                                 session::Duration delay);
+    ScriptedGuidanceConversation(std::shared_ptr<ScriptedGuidanceModel::Script> script, session::Duration delay);
 
-    // Keeps the query and takes the model's next answer; an error once the
-    // answers have run out. Decided when asked; a worker that holds only the
-    // answer delivers it after the delay.
+    // Takes the model's next answer, whoever asks; an error once the answers
+    // have run out. Decided when asked; a worker that holds only the answer
+    // delivers it after the delay.
     session::Pending<session::RequirementResult<session::Guidance>>
     request_guidance(session::GuidanceQuery query) override;
 
 private:
-    std::size_t index_;
     std::shared_ptr<ScriptedGuidanceModel::Script> script_;
     session::Duration delay_;
 };

@@ -10,8 +10,10 @@ namespace mirtel::x11_screen_capturer {
 
 struct WorkerSlot;
 
-// Captures the primary monitor's part of the X root window. The X work runs
-// on a worker thread with its own connection, which lives as long as the
+// Captures the primary area (x11::primary_area) of the X root window, as it
+// is when the server reads the image: the area is read once per connection
+// and again only when the server announces a change. The X work runs on a
+// worker thread with its own connection, which lives as long as the
 // capturer, so that a server that stops answering costs the caller at most
 // the time limit: the worker is then given up (it ends whenever Xlib
 // returns) and the next capture starts a fresh one. Made on the main thread;
@@ -25,7 +27,7 @@ public:
     X11ScreenCapturer(X11ScreenCapturer const&) = delete;
     X11ScreenCapturer& operator=(X11ScreenCapturer const&) = delete;
 
-    // Pixels of the primary monitor, scale factor 1 (X11 counts in pixels).
+    // Pixels of the primary area, scale factor 1 (X11 counts in pixels).
     // A screen in the X server's usual layout (depth 24 in 32-bit pixels,
     // nearly every one) is handed over in that layout (PixelOrder::Bgrx), in
     // memory the server wrote it into; any other is converted to RGBA with
