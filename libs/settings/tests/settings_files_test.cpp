@@ -46,6 +46,7 @@ public:
 };
 
 using support::test_fixtures::contents_of;
+using support::test_fixtures::names_in;
 
 void write_file(fs::path const& path, std::string_view contents, mode_t mode = 0644) {
     support::test_fixtures::write_file(path, contents);
@@ -62,15 +63,6 @@ mode_t current_umask() {
     mode_t const mask = umask(0);
     umask(mask);
     return mask;
-}
-
-// The names in a directory, sorted: what a save left there.
-std::vector<std::string> names_in(fs::path const& directory) {
-    std::vector<std::string> names;
-    for (fs::directory_entry const& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::ranges::sort(names);
-    return names;
 }
 
 // While it lives, no file of this process grows beyond `bytes`: a write past

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_fixtures::contents_of;
+using test_fixtures::names_in;
 using test_fixtures::write_file;
 
 void write_file(fs::path const& path, std::string_view contents, mode_t mode) {
@@ -40,15 +41,6 @@ std::string kind_mode_and_contents(fs::path const& path) {
         return "missing";
     // Reading a FIFO would wait for a writer.
     return std::to_string(status.st_mode) + " " + (S_ISREG(status.st_mode) ? contents_of(path) : "");
-}
-
-// The names in a directory, sorted.
-std::vector<std::string> names_in(fs::path const& directory) {
-    std::vector<std::string> names;
-    for (fs::directory_entry const& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::ranges::sort(names);
-    return names;
 }
 
 // A user without privileges that a test running as root can become, and its

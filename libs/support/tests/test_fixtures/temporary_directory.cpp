@@ -2,6 +2,7 @@
 
 #include "mirtel/support/os_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -59,6 +60,14 @@ std::string contents_of(std::filesystem::path const& path) {
 void write_file(std::filesystem::path const& path, std::string_view contents) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::vector<std::string> names_in(std::filesystem::path const& directory) {
+    std::vector<std::string> names;
+    for (std::filesystem::directory_entry const& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
 }
 
 } // namespace mirtel::support::test_fixtures

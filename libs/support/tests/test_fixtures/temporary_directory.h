@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirtel::support::test_fixtures {
 
@@ -38,5 +39,8 @@ std::string contents_of(std::filesystem::path const& path);
 
 // Makes `contents` the whole file at `path`, and any missing directory above it.
 void write_file(std::filesystem::path const& path, std::string_view contents);
+
+// The names in `directory`, sorted: what a save left there, say.
+std::vector<std::string> names_in(std::filesystem::path const& directory);
 
 } // namespace mirtel::support::test_fixtures
