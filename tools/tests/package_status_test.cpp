@@ -77,8 +77,12 @@ TEST(PackageStatus, CheckPackagesCountsABaseSystemWithTriggersPendingAsInstalled
     write_file(tree / "tools/run.sh", script);
     fs::path const problems = directory.path() / "problems";
 
-    int const exit_code = run_with(stand_ins, "'" + std::string(MIRTEL_CHECK_PACKAGES) + "' --started-programs '" +
-                                                  tree.string() + "' >/dev/null 2>'" + problems.string() + "'");
+    // Appended, not "..." + std::string: GCC 12 takes that for an
+    // overlapping copy in optimised builds (-Wrestrict).
+    std::string command = "'";
+    command += MIRTEL_CHECK_PACKAGES;
+    command += "' --started-programs '" + tree.string() + "' >/dev/null 2>'" + problems.string() + "'";
+    int const exit_code = run_with(stand_ins, command);
 
     std::string const reported = contents_of(problems);
     bool any_missing = false;
@@ -121,7 +125,10 @@ TEST(PackageStatus, InstallDependenciesInstallsOnlyWhatIsNotInstalled) {
     write_program(stand_ins / "apt-get", "echo \"$*\" >>\"$(dirname \"$0\")/apt-get.log\"\n");
     write_program(stand_ins / "sudo", "exec \"$@\"\n");
 
-    int const exit_code = run_with(stand_ins, "'" + (tree / "tools/install-dependencies").string() + "' >/dev/null");
+    std::string command = "'";
+    command += (tree / "tools/install-dependencies").string();
+    command += "' >/dev/null";
+    int const exit_code = run_with(stand_ins, command);
 
     EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(contents_of(stand_ins / "apt-get.log"),
