@@ -61,7 +61,11 @@ template <typename ServerTime>
         XSetSelectionOwner(display, selection, window, time());
         owner = XGetSelectionOwner(display, selection);
     }
+    // Sent at once: until it is, the server serves no other client, and a
+    // thread of this process may be waiting for it in Xlib's global lock
+    // (opening a display, or an extension's first query).
     XUngrabServer(display);
+    XFlush(display);
     return owner;
 }
 
@@ -155,8 +159,10 @@ bool next_event(::Display* display, XEvent& event, bool const& lost) {
 
 } // namespace
 
-InstanceClaim::InstanceClaim(ClaimConnection connection, XWindow window, std::string selection)
-    : connection_(std::move(connection)), window_(window), selection_(std::move(selection)) {}
+InstanceClaim::InstanceClaim(ClaimConnection connection, XWindow window, std::string selection, XAtom selection_atom,
+                             std::optional<int> owner_change)
+    : connection_(std::move(connection)), window_(window), selection_(std::move(selection)),
+      selection_atom_(selection_atom), owner_change_(owner_change) {}
 
 void InstanceClaim::publish_window(XWindow window) {
     ::Display* const display = connection_.display.get();
@@ -170,8 +176,6 @@ void InstanceClaim::keep_until(int stop, std::function<void(std::string const& s
     ::Display* const display = connection_.display.get();
     bool const& lost = *connection_.lost;
     survive_connection_loss(display, *connection_.lost); // on this thread
-    Atom const selection = atom(display, selection_.c_str());
-    std::optional<int> const owner_change = watch_owner_changes(display, selection);
     bool told = false;
     for (;;) {
         while (!lost && XPending(display) > 0) {
@@ -182,13 +186,13 @@ void InstanceClaim::keep_until(int stop, std::function<void(std::string const& s
                 // otherwise fill the log.
                 if (!std::exchange(told, true))
                     taken(selection_);
-            } else if (owner_change && event.type == *owner_change) {
+            } else if (owner_change_ && event.type == *owner_change_) {
                 auto const& change = reinterpret_cast<XFixesSelectionNotifyEvent const&>(event);
                 // The news' own time: waiting for a fresh one could hang on
                 // a connection whose loss is survived. A change after it
                 // makes the server refuse, and brings news of its own.
                 if (change.owner != window_)
-                    (void)take_selection_if_free(display, selection, window_, [&] { return change.timestamp; });
+                    (void)take_selection_if_free(display, selection_atom_, window_, [&] { return change.timestamp; });
             }
         }
         // Once the connection has broken, only `stop` is waited for.
@@ -279,12 +283,14 @@ support::Result<ClaimOutcome> claim_instance(std::string_view kind) {
     ::Window const owner = take_selection_if_free(connection, selection, window,
                                                   [&] { return server_time(connection, window, selection); });
     XSelectInput(connection, window, NoEventMask);
+    std::optional<int> const owner_change = owner == window ? watch_owner_changes(connection, selection) : std::nullopt;
     // Answered before the loss is survived: a display that went while the
     // claim was taken ends the start here, not with a claim on nothing.
     XSync(connection, False);
     survive_connection_loss(connection, *claim.lost);
     if (owner == window)
-        return ClaimOutcome(std::in_place_type<InstanceClaim>, std::move(claim), window, selection_name);
+        return ClaimOutcome(std::in_place_type<InstanceClaim>, std::move(claim), window, selection_name, selection,
+                            owner_change);
     XDestroyWindow(connection, window);
     if (owner == None)
         return std::unexpected("the X server refuses the selection " + std::string(kind));

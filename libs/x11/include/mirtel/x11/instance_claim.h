@@ -3,9 +3,11 @@
 #include "mirtel/support/result.h"
 #include "mirtel/support/unique_fd.h"
 #include "mirtel/x11/connection.h"
+#include "mirtel/x11/window_properties.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,7 +33,10 @@ struct ClaimConnection {
 // time: the main thread, or the keeper's (keep_claim).
 class InstanceClaim {
 public:
-    InstanceClaim(ClaimConnection connection, XWindow window, std::string selection);
+    // `owner_change` is the event type of XFixes' news of the selection's
+    // owner, asked for when the claim was taken; none without XFixes.
+    InstanceClaim(ClaimConnection connection, XWindow window, std::string selection, XAtom selection_atom,
+                  std::optional<int> owner_change);
 
     // Names `window` as the one this instance shows, for another instance
     // of its kind to bring to the front.
@@ -43,15 +48,19 @@ public:
     // selection is free again, the claim is taken back, so that a second
     // instance started after the other client let go still finds this one.
     // The display's going only ends the reading: the instance's own
-    // connections report it. The thread that calls this is the connection's
-    // one user from then on and must drop the claim: Xlib can close a
-    // connection found broken only on the thread that found it so.
+    // connections report it. Sends no request until the selection changes
+    // hands, so that it never races the requests of the mode's start. The
+    // thread that calls this is the connection's one user from then on and
+    // must drop the claim: Xlib can close a connection found broken only on
+    // the thread that found it so.
     void keep_until(int stop, std::function<void(std::string const& selection)> const& taken);
 
 private:
     ClaimConnection connection_;
     XWindow window_;
     std::string selection_;
+    XAtom selection_atom_;
+    std::optional<int> owner_change_;
 };
 
 // A claim kept by InstanceClaim::keep_until on a thread of its own, until
